@@ -1,0 +1,191 @@
+#include "board/faults.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "board/trace.h"
+
+namespace board::faults {
+namespace {
+
+enum class Kind { Open, Ioctl, Call };
+enum class Mode { Times, Nth, Always };
+
+struct Fault {
+  Kind kind;
+  std::string target;  // device or call name
+  uint32_t ioctl = 0;
+  bool hasCode = false;
+  uint32_t code = 0;
+  Mode mode = Mode::Times;
+  uint64_t n = 1;      // times N, or nth K
+  uint64_t seen = 0;   // matching attempts so far
+  uint64_t fired = 0;
+};
+
+std::vector<Fault>& Faults() {
+  static std::vector<Fault> faults;
+  return faults;
+}
+
+bool ParseNumber(const std::string& text, uint64_t* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (*end != '\0' || text[0] == '-') return false;
+  *out = v;
+  return true;
+}
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Fire(Fault& f) {
+  ++f.seen;
+  bool fail = false;
+  switch (f.mode) {
+    case Mode::Times: fail = f.fired < f.n; break;
+    case Mode::Nth: fail = f.seen == f.n; break;
+    case Mode::Always: fail = true; break;
+  }
+  if (fail) ++f.fired;
+  return fail;
+}
+
+}  // namespace
+
+const char* Help() {
+  return "fault forms (BOARD_FAULTS is a ';'-separated list of them):\n"
+         "  open DEVICE                     the device is missing (e.g. open BCE1:)\n"
+         "  ioctl DEVICE CODE [MODE]        a device request fails (e.g. ioctl BCE1: 0x801)\n"
+         "  call NAME [error CODE] [MODE]   a platform call fails (e.g. call eglCreateContext error 0x3005)\n"
+         "  MODE: once (default) | times N | nth K | always\n";
+}
+
+namespace {
+
+bool Parse(const std::string& spec, Fault* out, std::string* error) {
+  std::istringstream in(spec);
+  std::vector<std::string> w;
+  for (std::string t; in >> t;) w.push_back(t);
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (w.empty()) return fail("empty fault");
+  Fault f;
+  size_t i = 0;
+  if (w[0] == "open") {
+    if (w.size() != 2) return fail("'fault open' takes one device name");
+    f.kind = Kind::Open;
+    f.target = Upper(w[1]);
+    *out = f;
+    return true;
+  }
+  if (w[0] == "ioctl") {
+    uint64_t code;
+    if (w.size() < 3 || !ParseNumber(w[2], &code)) return fail("'fault ioctl' takes a device and a request code");
+    f.kind = Kind::Ioctl;
+    f.target = Upper(w[1]);
+    f.ioctl = static_cast<uint32_t>(code);
+    i = 3;
+  } else if (w[0] == "call") {
+    if (w.size() < 2) return fail("'fault call' takes a call name");
+    f.kind = Kind::Call;
+    f.target = w[1];
+    i = 2;
+    if (i < w.size() && w[i] == "error") {
+      uint64_t code;
+      if (i + 1 >= w.size() || !ParseNumber(w[i + 1], &code)) return fail("'error' takes a number");
+      f.hasCode = true;
+      f.code = static_cast<uint32_t>(code);
+      i += 2;
+    }
+  } else {
+    return fail("unknown fault '" + w[0] + "' (open, ioctl or call)");
+  }
+  if (i < w.size()) {
+    const std::string& m = w[i];
+    uint64_t n = 0;
+    if (m == "once" && i + 1 == w.size()) {
+      f.mode = Mode::Times;
+      f.n = 1;
+    } else if (m == "always" && i + 1 == w.size()) {
+      f.mode = Mode::Always;
+    } else if ((m == "times" || m == "nth") && i + 2 == w.size() && ParseNumber(w[i + 1], &n) && n > 0) {
+      f.mode = m == "times" ? Mode::Times : Mode::Nth;
+      f.n = n;
+    } else {
+      return fail("bad fault mode (once, times N, nth K or always)");
+    }
+  }
+  *out = f;
+  return true;
+}
+
+}  // namespace
+
+bool Add(const std::string& spec, std::string* error) {
+  Fault f;
+  if (!Parse(spec, &f, error)) return false;
+  Faults().push_back(f);
+  return true;
+}
+
+bool Validate(const std::string& spec, std::string* error) {
+  Fault f;
+  return Parse(spec, &f, error);
+}
+
+bool AddList(const std::string& specs, std::string* error) {
+  std::istringstream in(specs);
+  for (std::string one; std::getline(in, one, ';');) {
+    if (one.find_first_not_of(" \t") == std::string::npos) continue;
+    if (!Add(one, error)) return false;
+  }
+  return true;
+}
+
+void Clear() { Faults().clear(); }
+
+bool Call(const char* name, uint32_t* code) {
+  bool fail = false;
+  for (auto& f : Faults()) {
+    if (f.kind != Kind::Call || f.target != name) continue;
+    if (Fire(f)) {
+      fail = true;
+      if (f.hasCode && code) *code = f.code;
+      break;
+    }
+  }
+  if (fail) trace::Log("script", "fault: %s fails", name);
+  return fail;
+}
+
+bool Open(const std::string& device) {
+  std::string dev = Upper(device);
+  for (auto& f : Faults())
+    if (f.kind == Kind::Open && f.target == dev) {
+      trace::Log("script", "fault: %s is missing", dev.c_str());
+      return true;
+    }
+  return false;
+}
+
+bool Ioctl(const std::string& device, uint32_t ioctl, uint32_t* code) {
+  std::string dev = Upper(device);
+  for (auto& f : Faults()) {
+    if (f.kind != Kind::Ioctl || f.target != dev || f.ioctl != ioctl) continue;
+    if (Fire(f)) {
+      if (f.hasCode && code) *code = f.code;
+      trace::Log("script", "fault: %s request 0x%X fails", dev.c_str(), ioctl);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace board::faults

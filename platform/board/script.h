@@ -1,0 +1,34 @@
+// Scenario scripts and the console: one line-based language.
+//
+// Lines run in order at the points where the program looks for input (message
+// retrieval, modal loops, Sleep), each once the time of the `wait` before it has come.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/clock.h"
+
+namespace board {
+
+// Parses a whole script. Applies its `set` lines and the `fault` lines before its first
+// other line. On error returns false with "script:LINE: what is wrong".
+bool LoadScript(const std::string& text, std::string* error);
+// Reads commands from standard input instead, as they come.
+void StartConsole();
+// No script and no console: an empty script, so the run still ends.
+void NoInput();
+void ResetScript();
+
+// Runs the lines that are due. Called at input points.
+void RunInput();
+// When the next line becomes due, if any is waiting.
+std::optional<Millis> NextInputTime();
+// The console's descriptor while it is open, else -1: a real-clock wait also wakes on it.
+int ConsoleFd();
+
+// Tokenises a line: words, and "quoted texts" as one word without their marks.
+bool SplitLine(const std::string& line, std::vector<std::string>* words, std::string* error);
+
+}  // namespace board

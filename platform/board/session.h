@@ -1,0 +1,46 @@
+// The board session: one run of one program on the simulated board.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace board {
+
+struct SessionOptions {
+  std::string dir = "./board";             // BOARD_DIR
+  std::optional<std::string> scriptPath;   // BOARD_SCRIPT
+  std::optional<std::string> scriptText;   // a script given in-process (tests)
+  std::optional<bool> virtualClock;        // BOARD_CLOCK; default: virtual with a script, real without
+  std::string trace;                       // BOARD_TRACE
+  std::string faults;                      // BOARD_FAULTS
+  std::string screenshot;                  // BOARD_SCREENSHOT
+  bool console = true;                     // read commands from standard input when there is no script
+};
+
+// Reads the BOARD_* variables. BOARD_TRACE=help and BOARD_FAULTS=help print their lists
+// and end the process.
+bool SessionOptionsFromEnvironment(SessionOptions* out, std::string* error);
+
+// Opens a fresh session: every platform module starts over, the configuration is
+// applied and the script loaded (its `set` lines and leading `fault` lines take effect
+// now). A bad script gives false with "script:LINE: what is wrong" in *error.
+bool OpenSession(const SessionOptions& options, std::string* error);
+
+// Ends the session: writes BOARD_SCREENSHOT when asked for.
+void CloseSession();
+
+const std::filesystem::path& BoardDir();
+// The root folder "\" of the device's file system: BOARD_DIR/fs.
+std::filesystem::path FileSystemRoot();
+// A host path for a screen dump: relative paths are taken inside BOARD_DIR.
+std::filesystem::path DumpPath(const std::string& path);
+
+// Modules register how they start over for a new session.
+void OnSessionOpen(std::function<void()> reset);
+
+// Ends the run from the board (not from the program): flushes and exits with `code`.
+[[noreturn]] void EndRun(int code, const std::string& why);
+
+}  // namespace board

@@ -1,0 +1,99 @@
+#include "board/trace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <set>
+
+namespace board::trace {
+namespace {
+
+struct TraceState {
+  std::set<std::string> on;
+  bool recording = false;
+  std::vector<Record> records;
+};
+
+TraceState& State() {
+  static TraceState s;
+  return s;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Channels() {
+  static const std::vector<std::string> channels = {
+      "file", "reg", "dev", "tvd", "snv", "bce", "pm",  "win", "msg",
+      "timer", "gdi", "wave", "egl", "gl",  "svc", "script"};
+  return channels;
+}
+
+bool Configure(const std::string& spec, std::string* error) {
+  auto& s = State();
+  size_t pos = 0;
+  while (pos <= spec.size()) {
+    size_t comma = spec.find(',', pos);
+    std::string item = spec.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    pos = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+    if (item.empty()) continue;
+    bool add = true;
+    if (item[0] == '+' || item[0] == '-') {
+      add = item[0] == '+';
+      item.erase(0, 1);
+    }
+    if (item == "all") {
+      for (const auto& c : Channels()) add ? (void)s.on.insert(c) : (void)s.on.erase(c);
+      continue;
+    }
+    bool known = false;
+    for (const auto& c : Channels()) known = known || c == item;
+    if (!known) {
+      if (error) *error = "unknown trace channel '" + item + "'";
+      return false;
+    }
+    add ? (void)s.on.insert(item) : (void)s.on.erase(item);
+  }
+  return true;
+}
+
+bool Enabled(const char* channel) {
+  auto& s = State();
+  return s.recording || s.on.count(channel) != 0;
+}
+
+void Log(const char* channel, const char* format, ...) {
+  auto& s = State();
+  bool print = s.on.count(channel) != 0;
+  if (!print && !s.recording) return;
+  char buf[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  if (print) std::fprintf(stderr, "trace:%s: %s\n", channel, buf);
+  if (s.recording) s.records.push_back({channel, buf});
+}
+
+void StartRecording() {
+  State().recording = true;
+  State().records.clear();
+}
+
+void StopRecording() { State().recording = false; }
+
+const std::vector<Record>& Records() { return State().records; }
+
+std::vector<std::string> Lines(const char* channel) {
+  std::vector<std::string> out;
+  for (const auto& r : State().records)
+    if (r.channel == channel) out.push_back(r.text);
+  return out;
+}
+
+void Reset() {
+  auto& s = State();
+  s.on.clear();
+  s.records.clear();
+  s.recording = false;
+}
+
+}  // namespace board::trace

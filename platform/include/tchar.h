@@ -1,0 +1,3 @@
+// Generic-text names for UNICODE builds.
+#pragma once
+#include "windef.h"

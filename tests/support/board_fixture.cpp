@@ -1,0 +1,45 @@
+#include "support/board_fixture.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "board/clock.h"
+#include "board/trace.h"
+
+namespace testing_support {
+
+std::filesystem::path FreshDir(const std::string& name) {
+  static std::atomic<int> counter{0};
+  auto dir = std::filesystem::temp_directory_path() /
+             ("cemedia-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void BoardTest::SetUp() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir_ = FreshDir(std::string(info->test_suite_name()) + "." + info->name());
+  OpenBoard();
+}
+
+void BoardTest::OpenBoard(const std::string& script) {
+  board::SessionOptions options;
+  options.dir = dir_.string();
+  options.scriptText = script;
+  options.virtualClock = true;
+  options.console = false;
+  std::string error;
+  ASSERT_TRUE(board::OpenSession(options, &error)) << error;
+  board::SetStallHandler([] { throw BoardStalled{}; });
+  board::trace::StartRecording();
+}
+
+void BoardTest::TearDown() {
+  board::trace::StopRecording();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+}  // namespace testing_support
