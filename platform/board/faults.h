@@ -26,4 +26,11 @@ bool Call(const char* name, uint32_t* code = nullptr);
 bool Open(const std::string& device);
 bool Ioctl(const std::string& device, uint32_t ioctl, uint32_t* code = nullptr);
 
+// At the entry of a platform call: true when a fault makes this call fail. *code is then
+// the fault's error code, or `defaultCode` when the fault names none.
+inline bool Faulted(const char* name, uint32_t* code, uint32_t defaultCode) {
+  *code = defaultCode;
+  return Call(name, code);
+}
+
 }  // namespace board::faults
