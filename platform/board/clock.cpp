@@ -43,14 +43,15 @@ void DefaultStall() {
   std::exit(3);
 }
 
-// Sleeps on the real clock until `until` (or forever), returning early on console input.
-void RealSleep(std::optional<Millis> until) {
+// Sleeps on the real clock until `until` (or forever). At input points it returns
+// early when console input arrives; elsewhere the console is left for later.
+void RealSleep(std::optional<Millis> until, WaitKind kind) {
   int timeout = -1;
   if (until) {
     Millis now = Now();
     timeout = *until > now ? static_cast<int>(std::min<Millis>(*until - now, 60000)) : 0;
   }
-  int fd = ConsoleFd();
+  int fd = kind == WaitKind::Input ? ConsoleFd() : -1;
   if (fd >= 0) {
     pollfd p{fd, POLLIN, 0};
     poll(&p, 1, timeout);
@@ -149,7 +150,7 @@ bool WaitUntil(const std::function<bool()>& ready, std::optional<Millis> deadlin
       }
       if (*next > s.virtualNow) s.virtualNow = *next;
     } else {
-      RealSleep(next);
+      RealSleep(next, kind);
     }
   }
 }

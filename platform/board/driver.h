@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace board {
 
@@ -42,6 +43,15 @@ void RegisterDriver(const std::u16string& dll, DriverFactory factory);
 std::unique_ptr<StreamDriver> LoadDriver(const std::u16string& dll);
 
 // Devices present from boot, such as "PKM1:". The device manager asks for them by name.
+// Registrations made at run time (tests) take precedence over the built-in ones of the
+// same name and last for the process; a factory may return null when the board is
+// configured without that device.
 void RegisterBootDevice(const std::u16string& name, DriverFactory factory);
+
+// For the device manager: every boot device's name ("PKM1:"), and a new instance of one
+// (null when there is none). It creates them when a session opens and calls their Init
+// with an empty key.
+std::vector<std::u16string> BootDeviceNames();
+std::unique_ptr<StreamDriver> CreateBootDevice(const std::u16string& name);
 
 }  // namespace board

@@ -445,3 +445,96 @@ int _snwprintf(WCHAR* buffer, size_t count, const WCHAR* format, ...) {
   if (n < count) buffer[n] = 0;
   return text.size() <= count ? static_cast<int>(text.size()) : -1;
 }
+
+// Text conversion. The board's 8-bit code page (CP_ACP, CP_OEMCP) is UTF-8.
+
+#include "kernel/entry.h"
+
+namespace {
+
+bool KnownCodePage(UINT cp) { return cp == CP_ACP || cp == CP_OEMCP || cp == CP_UTF8; }
+
+}  // namespace
+
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
+                               LPBOOL lpUsedDefaultChar) {
+  if (kernel::Entered("WideCharToMultiByte")) return 0;
+  if (!KnownCodePage(CodePage) || !lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+      (cbMultiByte > 0 && !lpMultiByteStr) ||
+      (CodePage == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar)) ||
+      (lpMultiByteStr && static_cast<const void*>(lpMultiByteStr) == static_cast<const void*>(lpWideCharStr))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // -1: the text up to and including its terminator.
+  size_t units = cchWideChar == -1 ? wcslen(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
+  std::u16string_view in(lpWideCharStr, units);
+  bool usedDefault = false;
+  size_t written = 0;
+  for (size_t pos = 0; pos < in.size();) {
+    bool bad = false;
+    char32_t c = kernel::NextUtf16(in, &pos, &bad);
+    if (bad && (dwFlags & WC_ERR_INVALID_CHARS)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return 0;
+    }
+    std::string bytes;
+    if (bad && lpDefaultChar && *lpDefaultChar) bytes = lpDefaultChar;
+    else bytes = kernel::Utf8Of(c);
+    usedDefault = usedDefault || bad;
+    if (cbMultiByte > 0) {
+      // Whole characters only: a character that does not fit ends the output.
+      if (written + bytes.size() > static_cast<size_t>(cbMultiByte)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+      }
+      std::memcpy(lpMultiByteStr + written, bytes.data(), bytes.size());
+    }
+    written += bytes.size();
+    if (written > INT_MAX) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+  }
+  if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
+  return static_cast<int>(written);
+}
+
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar) {
+  if (kernel::Entered("MultiByteToWideChar")) return 0;
+  if (!KnownCodePage(CodePage) || !lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+      (cchWideChar > 0 && !lpWideCharStr) ||
+      (lpWideCharStr && static_cast<const void*>(lpMultiByteStr) == static_cast<const void*>(lpWideCharStr))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t bytes = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+  std::string_view in(lpMultiByteStr, bytes);
+  size_t written = 0;
+  for (size_t pos = 0; pos < in.size();) {
+    bool bad = false;
+    char32_t c = kernel::NextUtf8(in, &pos, &bad);
+    if (bad && (dwFlags & MB_ERR_INVALID_CHARS)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return 0;
+    }
+    size_t need = c >= 0x10000 ? 2 : 1;
+    if (cchWideChar > 0) {
+      // A surrogate pair is never split.
+      if (written + need > static_cast<size_t>(cchWideChar)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+      }
+      if (need == 1) {
+        lpWideCharStr[written] = static_cast<WCHAR>(c);
+      } else {
+        lpWideCharStr[written] = static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
+        lpWideCharStr[written + 1] = static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      }
+    }
+    written += need;
+  }
+  return static_cast<int>(written);
+}

@@ -17,6 +17,15 @@ std::u16string_view Wide(const WCHAR* text);
 // Case-insensitive comparison of wide texts (ASCII letters), as the device compares
 // names of classes, files, devices and registry keys.
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+// The text with ASCII letters in lower case: a key for case-insensitive lookups.
+std::u16string LowerAscii(std::u16string_view text);
+
+// One code point from text at *pos, advancing it. Ill-formed input (a lone surrogate,
+// an invalid or truncated UTF-8 sequence) gives U+FFFD and sets *bad when bad is given.
+char32_t NextUtf16(std::u16string_view text, size_t* pos, bool* bad);
+char32_t NextUtf8(std::string_view text, size_t* pos, bool* bad);
+// The UTF-8 bytes of one code point.
+std::string Utf8Of(char32_t c);
 
 // Formats as the device's wide printf family does: in a wide format %s is a wide text
 // and %S an 8-bit text (%hs and %ls name them explicitly); %c and %C likewise; %d %i %u

@@ -1,0 +1,38 @@
+// The entry of every kernel call, and the kernel's start-over for a new session.
+#include "kernel/entry.h"
+
+#include <windows.h>
+
+#include "board/clock.h"
+#include "board/faults.h"
+#include "board/session.h"
+#include "kernel/handles.h"
+
+namespace kernel {
+
+bool EnterCall(const char* call, DWORD* code, DWORD defaultCode) {
+  board::RunDue();
+  uint32_t c = defaultCode;
+  if (!board::faults::Faulted(call, &c, defaultCode)) return false;
+  *code = c;
+  SetLastError(c);
+  return true;
+}
+
+namespace {
+
+void StartOver() {
+  ResetHandles();  // closes what the last session left open (files, device opens, keys)
+  ResetDevices();
+  ResetPower();
+  LoadRegistry();
+  PrepareFileSystem();
+  ResetErrors();
+}
+
+// Every kernel call goes through EnterCall, so this file is always linked in and the
+// kernel always hears of a new session.
+const bool registered = (board::OnSessionOpen(StartOver), true);
+
+}  // namespace
+}  // namespace kernel

@@ -1,0 +1,273 @@
+// Files inside the board's folder: confinement, creation dispositions, searches.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <windows.h>
+
+#include "board/faults.h"
+#include "board/session.h"
+#include "board/trace.h"
+#include "kernel/strings.h"
+#include "support/board_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public testing_support::BoardTest {
+ protected:
+  void Put(const std::string& relative, const std::string& bytes) {
+    fs::path p = board::FileSystemRoot() / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& relative) {
+    std::ifstream in(board::FileSystemRoot() / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+struct OpenCase {
+  int line;
+  const char16_t* name;
+  DWORD error;  // 0: opens
+};
+
+TEST_F(Files, NamesStayInsideTheBoardFolder) {
+  Put("Windows/x.txt", "x");
+  fs::path outside = dir_ / "outside.txt";
+  std::ofstream(outside) << "secret";
+  fs::create_directory_symlink(dir_, board::FileSystemRoot() / "up");
+  fs::create_symlink(outside, board::FileSystemRoot() / "leak.txt");
+  fs::create_symlink(dir_ / "nothing.txt", board::FileSystemRoot() / "dangling.txt");
+  fs::create_symlink(board::FileSystemRoot() / "Windows" / "x.txt", board::FileSystemRoot() / "inside.txt");
+  const OpenCase cases[] = {
+      {__LINE__, u"\\Windows\\x.txt", 0},
+      {__LINE__, u"/Windows/x.txt", 0},
+      {__LINE__, u"Windows\\x.txt", 0},                 // from the root: no current folder
+      {__LINE__, u"\\WINDOWS\\X.TXT", 0},               // without regard to case
+      {__LINE__, u"\\inside.txt", 0},                   // a link that stays inside
+      {__LINE__, u"\\Windows\\..\\Windows\\x.txt", ERROR_ACCESS_DENIED},
+      {__LINE__, u"..\\outside.txt", ERROR_ACCESS_DENIED},
+      {__LINE__, u"\\..\\..\\etc\\passwd", ERROR_ACCESS_DENIED},
+      {__LINE__, u"C:\\Windows\\x.txt", ERROR_ACCESS_DENIED},
+      {__LINE__, u"c:x.txt", ERROR_ACCESS_DENIED},
+      {__LINE__, u"/etc/passwd", ERROR_PATH_NOT_FOUND},  // taken inside fs/, where there is no etc
+      {__LINE__, u"\\up\\outside.txt", ERROR_ACCESS_DENIED},
+      {__LINE__, u"\\leak.txt", ERROR_ACCESS_DENIED},
+      {__LINE__, u"\\dangling.txt", ERROR_ACCESS_DENIED},
+      {__LINE__, u"\\Windows\\a|b", ERROR_INVALID_NAME},
+      {__LINE__, u"\\Windows\\*.txt", ERROR_INVALID_NAME},
+      {__LINE__, u"\\Windows\\missing.txt", ERROR_FILE_NOT_FOUND},
+      {__LINE__, u"\\NoFolder\\missing.txt", ERROR_PATH_NOT_FOUND},
+      {__LINE__, u"\\Windows", ERROR_ACCESS_DENIED},  // a folder is not opened as a file
+      {__LINE__, u"", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SetLastError(12345);
+    HANDLE h = CreateFileW(c.name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (c.error == 0) {
+      EXPECT_NE(h, INVALID_HANDLE_VALUE) << "case at line " << c.line << " error " << GetLastError();
+      char b = 0;
+      DWORD n = 0;
+      EXPECT_TRUE(ReadFile(h, &b, 1, &n, nullptr));
+      EXPECT_EQ(b, 'x') << "case at line " << c.line;
+      EXPECT_TRUE(CloseHandle(h));
+    } else {
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "case at line " << c.line;
+      EXPECT_EQ(GetLastError(), c.error) << "case at line " << c.line;
+    }
+  }
+  // Nothing can be created outside either.
+  EXPECT_EQ(CreateFileW(u"\\dangling.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(u"\\up\\made.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(fs::exists(dir_ / "nothing.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "made.txt"));
+  EXPECT_FALSE(DeleteFileW(u"\\leak.txt"));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_FALSE(CreateDirectoryW(u"\\..\\escaped", nullptr));
+  EXPECT_EQ(GetFileAttributesW(u"\\up\\outside.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Files, AFreshBoardHasTheSystemSounds) {
+  for (const char16_t* name : {u"\\Windows\\infbeg.wav", u"\\Windows\\infend.wav"}) {
+    HANDLE h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char header[44];
+    DWORD n = 0;
+    ASSERT_TRUE(ReadFile(h, header, sizeof header, &n, nullptr));
+    ASSERT_EQ(n, 44u);
+    EXPECT_EQ(std::string(header, 4), "RIFF");
+    EXPECT_EQ(std::string(header + 8, 8), "WAVEfmt ");
+    uint32_t rate;
+    uint16_t channels, bits;
+    std::memcpy(&channels, header + 22, 2);
+    std::memcpy(&rate, header + 24, 4);
+    std::memcpy(&bits, header + 34, 2);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(rate, 22050u);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(GetFileSize(h, nullptr), 44u + 4410u);
+    CloseHandle(h);
+  }
+}
+
+TEST_F(Files, CreationDispositionsAsWin32) {
+  const char16_t* name = u"\\data.bin";
+  EXPECT_EQ(CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), 0u);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "hello world", 11, &n, nullptr));
+  EXPECT_EQ(n, 11u);
+  EXPECT_FALSE(ReadFile(h, nullptr, 0, &n, nullptr));  // opened for writing only
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(FlushFileBuffers(h));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(Get("data.bin"), "hello world");
+
+  EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+
+  h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);
+  char buf[16] = {};
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "world");
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));  // at the end: success, nothing read
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(SetFilePointer(h, -5, nullptr, FILE_END), 6u);
+  EXPECT_EQ(SetFilePointer(h, -1, nullptr, FILE_CURRENT), 5u);
+  EXPECT_EQ(SetFilePointer(h, -100, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  LONG high = 0;
+  EXPECT_EQ(SetFilePointer(h, 2, &high, FILE_BEGIN), 2u);
+  EXPECT_EQ(high, 0);
+  DWORD sizeHigh = 7;
+  EXPECT_EQ(GetFileSize(h, &sizeHigh), 11u);
+  EXPECT_EQ(sizeHigh, 0u);
+  CloseHandle(h);
+
+  h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(GetFileSize(h, nullptr), 0u);
+  CloseHandle(h);
+
+  EXPECT_EQ(CreateFileW(name, GENERIC_READ, 0, nullptr, 99, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  EXPECT_EQ(GetFileAttributesW(name) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_EQ(GetFileAttributesW(u"\\Windows"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetFileAttributesW(u"\\"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_TRUE(DeleteFileW(name));
+  EXPECT_FALSE(DeleteFileW(name));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  EXPECT_TRUE(CreateDirectoryW(u"\\My Documents", nullptr));
+  EXPECT_FALSE(CreateDirectoryW(u"\\my documents", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(CreateDirectoryW(u"\\a\\b", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  // Created through another case of the folder's name: it lands in the folder that exists.
+  h = CreateFileW(u"\\MY DOCUMENTS\\Note.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(fs::exists(board::FileSystemRoot() / "My Documents" / "Note.txt"));
+}
+
+TEST_F(Files, BadHandlesAndFaults) {
+  DWORD n;
+  char b;
+  for (HANDLE h : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, reinterpret_cast<HANDLE>(0x7777)}) {
+    EXPECT_FALSE(ReadFile(h, &b, 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(WriteFile(h, &b, 1, &n, nullptr));
+    EXPECT_EQ(GetFileSize(h, nullptr), INVALID_FILE_SIZE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(CloseHandle(h));
+  }
+  ASSERT_TRUE(board::faults::Add("call CreateFileW error 32", nullptr));
+  EXPECT_EQ(CreateFileW(u"\\Windows\\infend.wav", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  HANDLE h = CreateFileW(u"\\Windows\\infend.wav", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);  // `once`: the second call works
+  ASSERT_TRUE(board::faults::Add("call ReadFile", nullptr));
+  EXPECT_FALSE(ReadFile(h, &b, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+  CloseHandle(h);
+  auto lines = board::trace::Lines("file");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("ReadFile"), std::string::npos);
+}
+
+TEST_F(Files, FindFirstFileMatchesWithoutRegardToCase) {
+  Put("Media/Song.WAV", "1");
+  Put("Media/clip.wav", "22");
+  Put("Media/notes.txt", "333");
+  Put("Media/README", "4");
+  Put("Media/Sub/inner.wav", "5");
+  struct Case {
+    int line;
+    const char16_t* pattern;
+    std::vector<std::string> names;  // in order; empty: none found
+  } cases[] = {
+      {__LINE__, u"\\Media\\*.wav", {"clip.wav", "Song.WAV"}},
+      {__LINE__, u"\\MEDIA\\*.WAV", {"clip.wav", "Song.WAV"}},
+      {__LINE__, u"/media/s*", {"Song.WAV", "Sub"}},
+      {__LINE__, u"\\Media\\????.wav", {"clip.wav", "Song.WAV"}},
+      {__LINE__, u"\\Media\\*.*", {"clip.wav", "notes.txt", "README", "Song.WAV", "Sub"}},
+      {__LINE__, u"\\Media\\*", {"clip.wav", "notes.txt", "README", "Song.WAV", "Sub"}},
+      {__LINE__, u"\\Media\\readme", {"README"}},
+      {__LINE__, u"\\Media\\*.mp3", {}},
+  };
+  for (const auto& c : cases) {
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW(c.pattern, &d);
+    std::vector<std::string> found;
+    if (h != INVALID_HANDLE_VALUE) {
+      do found.push_back(kernel::Utf16ToUtf8(d.cFileName));
+      while (FindNextFileW(h, &d));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+      EXPECT_TRUE(FindClose(h));
+    } else {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "case at line " << c.line;
+    }
+    EXPECT_EQ(found, c.names) << "case at line " << c.line;
+  }
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW(u"\\Media\\notes.txt", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(d.nFileSizeLow, 3u);
+  EXPECT_EQ(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  FindClose(h);
+  EXPECT_EQ(FindFirstFileW(u"\\Nowhere\\*.wav", &d), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(FindFirstFileW(u"\\..\\*", &d), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  h = FindFirstFileW(u"\\Windows\\*.wav", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(FindClose(reinterpret_cast<HANDLE>(0x9999)));
+  EXPECT_FALSE(ReadFile(h, &d, 1, nullptr, nullptr));  // a search is not a file
+  EXPECT_TRUE(FindClose(h));
+}
+
+}  // namespace
