@@ -14,7 +14,17 @@
 #define BLACK_PEN 7
 #define NULL_PEN 8
 #define SYSTEM_FONT 13
+#define CLR_INVALID 0xFFFFFFFF
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_DC 3
+#define OBJ_FONT 6
 HGDIOBJ WINAPI GetStockObject(int fnObject);
+DWORD WINAPI GetObjectType(HGDIOBJ h);
+HPEN WINAPI CreatePen(int fnPenStyle, int nWidth, COLORREF crColor);
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_NULL 5
 HBRUSH WINAPI CreateSolidBrush(COLORREF crColor);
 BOOL WINAPI DeleteObject(HGDIOBJ hObject);
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj);

@@ -1,0 +1,81 @@
+// The active window and the keyboard focus.
+//
+// One top-level window is active; the focus is that window or one of its children.
+// Activation sends WM_ACTIVATE to the window that loses it and then to the one that
+// gains it; the default procedure then gives the new window the focus, so a window
+// procedure that keeps WM_ACTIVATE to itself decides where the focus goes.
+#include <algorithm>
+
+#include "board/trace.h"
+#include "user/window_manager.h"
+
+namespace user {
+
+void MoveFocus(HWND hwnd) {
+  auto& s = Windows();
+  HWND old = s.focus;
+  if (old == hwnd) return;
+  s.focus = hwnd;
+  if (old && Find(old)) CallProc(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0, "send");
+  if (hwnd && Find(hwnd) && s.focus == hwnd) CallProc(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0, "send");
+}
+
+void Activate(HWND hwnd) {
+  auto& s = Windows();
+  HWND old = s.active;
+  if (hwnd) BringToTop(hwnd);
+  if (old == hwnd) return;
+  s.active = hwnd;
+  board::trace::Log("win", "active window %p -> %p", static_cast<void*>(old), static_cast<void*>(hwnd));
+  if (old && Find(old)) CallProc(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd), "send");
+  if (hwnd && Find(hwnd) && s.active == hwnd)
+    CallProc(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old), "send");
+  // The focus never stays in a window that is no longer active.
+  if (s.focus && s.active != TopLevelOf(s.focus)) MoveFocus(nullptr);
+}
+
+HWND NextToActivate(HWND leaving) {
+  Window* w = Find(leaving);
+  if (w && w->owner && IsShown(w->owner) && IsWindowEnabled(w->owner)) return w->owner;
+  for (HWND h : Windows().topLevel) {
+    if (h == leaving) continue;
+    Window* c = Find(h);
+    if (c && !c->destroying && IsShown(h) && !(c->style & WS_DISABLED) && c->owner != leaving) return h;
+  }
+  return nullptr;
+}
+
+}  // namespace user
+
+using namespace user;
+
+HWND WINAPI SetActiveWindow(HWND hWnd) {
+  if (FaultAtEntry("SetActiveWindow", ERROR_INVALID_WINDOW_HANDLE)) return nullptr;
+  if (!FindOrFail(hWnd)) return nullptr;
+  HWND old = Windows().active;
+  Activate(TopLevelOf(hWnd));
+  return old;
+}
+
+HWND WINAPI GetActiveWindow(void) { return Windows().active; }
+
+BOOL WINAPI SetForegroundWindow(HWND hWnd) { return SetActiveWindow(hWnd) || GetActiveWindow() == TopLevelOf(hWnd); }
+
+HWND WINAPI GetForegroundWindow(void) { return Windows().active; }
+
+HWND WINAPI SetFocus(HWND hWnd) {
+  auto& s = Windows();
+  HWND old = s.focus;
+  if (!hWnd) {
+    MoveFocus(nullptr);
+    return old;
+  }
+  Window* w = FindOrFail(hWnd);
+  if (!w || (w->style & WS_DISABLED)) return nullptr;
+  HWND top = TopLevelOf(hWnd);
+  if (s.active != top) Activate(top);
+  if (Find(hWnd)) MoveFocus(hWnd);
+  return old;
+}
+
+HWND WINAPI GetFocus(void) { return Windows().focus; }

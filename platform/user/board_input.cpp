@@ -1,0 +1,81 @@
+// The window core's side of a board session: it starts over when a session opens and
+// answers the script and console lines (keys, close, message-box answers, quit, show).
+#include <cstdio>
+
+#include "board/input.h"
+#include "board/trace.h"
+#include "gdi/dc.h"
+#include "kernel/strings.h"
+#include "user/window_manager.h"
+
+namespace user {
+namespace {
+
+bool CloseActive() {
+  // A box that is up is what has the user's attention: closing answers it.
+  if (BoxIsUp()) return AnswerBox(IDCANCEL);
+  auto& s = Windows();
+  HWND target = s.active;
+  if (!target)
+    for (HWND h : s.topLevel)
+      if (IsShown(h)) {
+        target = h;
+        break;
+      }
+  if (!target) return false;
+  board::trace::Log("win", "close %p", static_cast<void*>(target));
+  return PostMessageW(target, WM_CLOSE, 0, 0) != FALSE;
+}
+
+void ShowWindowTree(std::FILE* out, HWND hwnd, int depth) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  std::fprintf(out, "%*swindow %p", depth * 2, "", static_cast<void*>(hwnd));
+  if (w->parent) std::fprintf(out, " id %lu", static_cast<unsigned long>(w->id));
+  std::fprintf(out, " class \"%s\" title \"%s\" rect %s %s %s\n", kernel::Utf16ToUtf8(w->cls->name).c_str(),
+               kernel::Utf16ToUtf8(w->text).c_str(), RectText(WindowOnScreen(hwnd)).c_str(),
+               IsShown(hwnd) ? "visible" : "hidden", (w->style & WS_DISABLED) ? "disabled" : "enabled");
+  std::vector<HWND> children = w->children;
+  for (HWND c : children) ShowWindowTree(out, c, depth + 1);
+}
+
+void Show(std::FILE* out) {
+  auto& s = Windows();
+  if (s.topLevel.empty() && !BoxIsUp()) std::fprintf(out, "(no windows)\n");
+  for (HWND h : s.topLevel) ShowWindowTree(out, h, 0);
+  PrintBoxes(out);
+  std::fflush(out);
+}
+
+bool AreaOf(HWND hwnd, gdi::WindowArea* out) {
+  if (!Find(hwnd)) return false;
+  out->client = ClientOnScreen(hwnd);
+  out->visible = VisibleClient(hwnd);
+  return true;
+}
+
+}  // namespace
+
+void StartSession() {
+  Windows() = WindowState{};
+  ResetClasses();
+  ResetQueue();
+  ResetTimers();
+  ResetBoxes();
+  ResetCursor();
+  gdi::SetWindowAreaSource(AreaOf);
+
+  board::input::Handlers h;
+  h.key = [](uint32_t vk, board::input::KeyEdge edge) {
+    if (edge != board::input::KeyEdge::Up) PostKey(vk, true);
+    if (edge != board::input::KeyEdge::Down) PostKey(vk, false);
+  };
+  h.closeActive = CloseActive;
+  h.answerBox = AnswerBox;
+  h.boxIsUp = BoxIsUp;
+  h.quit = [] { PostQuitMessage(0); };
+  h.show = Show;
+  board::input::SetHandlers(std::move(h));
+}
+
+}  // namespace user

@@ -1,0 +1,153 @@
+// The window core's own state, shared by its files: classes, windows, the z-order,
+// activation and focus, and the pieces of the message queue that other files feed.
+//
+// Everything runs on the board's one thread. A window procedure may create, destroy or
+// re-enter anything, so code here never keeps a Window* across a call into a
+// procedure: it keeps the handle and looks the window up again.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace user {
+
+struct WindowClass {
+  ATOM atom = 0;
+  std::u16string name;
+  HINSTANCE instance = nullptr;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HBRUSH background = nullptr;
+  int windows = 0;  // live windows of the class: it cannot be unregistered while any exist
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // for a child window
+  HWND owner = nullptr;   // for a top-level window
+  UINT_PTR id = 0;        // a child's control id
+  HINSTANCE instance = nullptr;
+  RECT rect{};            // the window's rectangle: parent's client coordinates, or screen for top-level
+  std::u16string text;
+  LONG userData = 0;
+  std::vector<uint8_t> extra;
+  std::vector<HWND> children;  // top of the sibling order first
+  // The update region, kept as its bounding rectangle in client coordinates.
+  bool invalid = false;
+  bool erase = false;
+  RECT update{};
+  unsigned validations = 0;  // counts BeginPaint/ValidateRect, to see whether WM_PAINT was handled
+  bool destroying = false;
+};
+
+struct WindowState {
+  std::map<uintptr_t, std::unique_ptr<Window>> windows;
+  uintptr_t nextHandle = 0x00010010;
+  std::vector<HWND> topLevel;  // z-order of the top-level windows, topmost first
+  HWND active = nullptr;
+  HWND focus = nullptr;
+};
+WindowState& Windows();
+
+Window* Find(HWND hwnd);
+// Sets ERROR_INVALID_WINDOW_HANDLE when hwnd is no window.
+Window* FindOrFail(HWND hwnd);
+HWND TopLevelOf(HWND hwnd);
+bool IsDescendant(HWND ancestor, HWND hwnd);
+// Visible itself and every ancestor.
+bool IsShown(HWND hwnd);
+// The client area relative to the window rectangle's own origin, and on the screen.
+RECT ClientArea(const Window& w);
+RECT ClientOnScreen(HWND hwnd);
+RECT WindowOnScreen(HWND hwnd);
+// The parts of the client area on the screen that no window above covers.
+std::vector<RECT> VisibleClient(HWND hwnd);
+
+// Classes.
+std::shared_ptr<WindowClass> FindClass(LPCWSTR nameOrAtom, HINSTANCE instance);
+void ResetClasses();
+
+// Calls a window's procedure (traced on "msg"). 0 for a handle that is no window.
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const char* how);
+
+// Activation and focus.
+void Activate(HWND hwnd);  // null deactivates
+void MoveFocus(HWND hwnd);
+// The visible top-level window that should become active after `leaving` goes.
+HWND NextToActivate(HWND leaving);
+
+// Painting: update regions and what is repainted when a window goes away.
+void Invalidate(HWND hwnd, const RECT* clientRect, bool erase);
+void InvalidateTree(HWND hwnd, const RECT& screenRect, bool erase);
+void Validate(HWND hwnd);
+// Repaints a screen area a window no longer covers: the desktop where no other window
+// is, and the windows beneath it get it in their update regions.
+void Expose(HWND leaving, const RECT& screenRect);
+HWND NextToPaint(HWND filter);
+void SendPaint(HWND hwnd, const char* how);
+
+// The queue.
+struct MessageFilter {
+  HWND hwnd = nullptr;
+  UINT min = 0;
+  UINT max = 0;
+};
+bool Matches(const MessageFilter& f, HWND hwnd, UINT msg);
+// Takes (or only looks at) the next message in Win32 order: posted, input, quit,
+// paint, timer.
+bool Retrieve(MSG* msg, const MessageFilter& f, bool remove);
+void PostKey(uint32_t vk, bool down);
+void ResetQueue();
+
+// Timers.
+bool TakeTimer(const MessageFilter& f, bool remove, MSG* msg);
+bool IsTimerProc(HWND hwnd, UINT_PTR id, LPARAM proc);
+void KillWindowTimers(HWND hwnd);
+void ResetTimers();
+
+// Message boxes.
+bool BoxIsUp();
+bool AnswerBox(int id);
+bool BoxKey(uint32_t vk, bool down);
+void PrintBoxes(std::FILE* out);
+void ResetBoxes();
+
+// The cursor.
+POINT CursorPos();
+void ResetCursor();
+
+// Starts the window core over for a new board session.
+void StartSession();
+// Internal forms of calls the core makes itself (no fault check at entry).
+BOOL Destroy(HWND hwnd);
+void BringToTop(HWND hwnd);
+
+// Window procedures as 32-bit values, for GetWindowLongW(GWL_WNDPROC) on a 64-bit host.
+LONG ProcToken(WNDPROC proc);
+WNDPROC ProcFromToken(LONG token);
+bool IsProcToken(WNDPROC proc);
+
+// Names for traces.
+std::string MessageName(UINT msg);
+std::string StyleText(DWORD style);
+std::string ExStyleText(DWORD exStyle);
+std::string Narrow(LPCWSTR text);  // UTF-8; a null pointer or an atom prints as such
+std::string RectText(const RECT& r);
+
+// At the entry of a call: runs what is due, then fails the Win32 way (error set, traced)
+// when a fault is injected.
+bool FaultAtEntry(const char* name, DWORD defaultError);
+
+}  // namespace user
