@@ -1,5 +1,6 @@
 #include "board/script.h"
 
+#include <fnmatch.h>
 #include <unistd.h>
 #include <poll.h>
 
@@ -33,8 +34,18 @@ struct ScriptState {
   bool console = false;   // lines keep arriving on standard input
   bool consoleOpen = false;
   std::string consoleBuffer;
+  bool hasInput = false;  // a script or the console drives this run
   bool ended = false;     // the last line has run: the grace period is counting
   bool running = false;   // a line is running (a line can open a modal loop)
+  // `on` lines that are armed: each runs its command whenever a matching trace line is logged.
+  struct Trigger {
+    std::string source;
+    std::string channel;
+    std::string pattern;
+    std::vector<std::string> command;
+  };
+  std::vector<Trigger> triggers;
+  bool firing = false;    // a trigger's command is running; its own trace lines fire nothing
 };
 
 ScriptState& State() {
@@ -125,6 +136,18 @@ std::string Check(const std::vector<std::string>& w) {
     if (!faults::Validate(spec, &why)) return why;
     return "";
   }
+  if (c == "on") {
+    // on CHANNEL PATTERN COMMAND...: COMMAND is one of the lines that only look at or arm the board.
+    if (n < 3) return "'on' takes a trace channel, a pattern and a command";
+    bool known = false;
+    for (const auto& channel : trace::Channels()) known = known || channel == w[1];
+    if (!known) return "'on': unknown trace channel '" + w[1] + "'";
+    if (w[2].empty()) return "'on': empty pattern";
+    const std::string& what = w[3];
+    if (what != "screenshot" && what != "show" && what != "fault") return "'on' runs screenshot, show or fault";
+    std::string bad = Check(std::vector<std::string>(w.begin() + 3, w.end()));
+    return bad.empty() ? "" : "'on': " + bad;
+  }
   return "unknown command '" + c + "'";
 }
 
@@ -136,6 +159,36 @@ std::string Join(const std::vector<std::string>& w, size_t from) {
 
 void Complain(const Line& line, const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", line.source.c_str(), what.c_str());
+}
+
+void Execute(const Line& line);
+
+// A pattern matches a whole trace line, or its beginning up to the end of a word:
+// `HLX2DQueryBlitsComplete` matches every line of that call. `*` and `?` are wildcards.
+bool Matches(const std::string& pattern, const char* text) {
+  if (fnmatch(pattern.c_str(), text, 0) == 0) return true;
+  return fnmatch((pattern + "[^A-Za-z0-9_]*").c_str(), text, 0) == 0;
+}
+
+void FireTriggers(const char* channel, const char* text) {
+  auto& s = State();
+  if (s.firing) return;
+  s.firing = true;
+  // A command may arm more triggers: walk by index over the ones armed now.
+  size_t armed = s.triggers.size();
+  for (size_t i = 0; i < armed; ++i) {
+    auto trigger = s.triggers[i];
+    if (trigger.channel == channel && Matches(trigger.pattern, text)) Execute(Line{trigger.source, trigger.command});
+  }
+  s.firing = false;
+}
+
+void Arm(const Line& line) {
+  auto& s = State();
+  const auto& w = line.words;
+  s.triggers.push_back({line.source, w[1], w[2], std::vector<std::string>(w.begin() + 3, w.end())});
+  trace::SetWatcher(FireTriggers);
+  trace::Watch(w[1]);
 }
 
 // Runs one line; a `wait` sets when the next one may run.
@@ -168,6 +221,8 @@ void Execute(const Line& line) {
   } else if (c == "fault") {
     std::string why;
     if (!faults::Add(Join(w, 1), &why)) Complain(line, why);
+  } else if (c == "on") {
+    Arm(line);
   } else if (c == "show") {
     input::Show(stderr);
   } else if (c == "quit") {
@@ -251,6 +306,7 @@ bool SplitLine(const std::string& text, std::vector<std::string>* words, std::st
 
 bool LoadScript(const std::string& text, std::string* error) {
   auto& s = State();
+  s.hasInput = true;
   std::istringstream in(text);
   int number = 0;
   bool leading = true;
@@ -299,6 +355,11 @@ bool LoadScript(const std::string& text, std::string* error) {
       }
       // Checked above; added when the line runs.
     }
+    if (c == "on" && leading) {
+      // Armed before the program starts, so that it sees the program's first calls.
+      Arm(line);
+      continue;
+    }
     leading = false;
     s.lines.push_back(line);
   }
@@ -307,11 +368,10 @@ bool LoadScript(const std::string& text, std::string* error) {
 
 void StartConsole() {
   auto& s = State();
+  s.hasInput = true;
   s.console = true;
   s.consoleOpen = true;
 }
-
-void NoInput() {}
 
 void ResetScript() { State() = ScriptState{}; }
 
@@ -326,13 +386,13 @@ void RunInput() {
     Line line = s.lines[s.next++];
     Execute(line);
   }
-  if (!s.ended && s.next >= s.lines.size() && Now() >= s.dueAt && !s.consoleOpen) StartGrace();
+  if (s.hasInput && !s.ended && s.next >= s.lines.size() && Now() >= s.dueAt && !s.consoleOpen) StartGrace();
   s.running = false;
 }
 
 std::optional<Millis> NextInputTime() {
   auto& s = State();
-  if (s.next < s.lines.size() || (!s.ended && !s.consoleOpen)) return std::max(s.dueAt, Now());
+  if (s.next < s.lines.size() || (s.hasInput && !s.ended && !s.consoleOpen)) return std::max(s.dueAt, Now());
   return std::nullopt;
 }
 

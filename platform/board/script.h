@@ -17,8 +17,8 @@ namespace board {
 bool LoadScript(const std::string& text, std::string* error);
 // Reads commands from standard input instead, as they come.
 void StartConsole();
-// No script and no console: an empty script, so the run still ends.
-void NoInput();
+// With neither a script nor the console (in-process tests), nothing drives the run:
+// there is no grace period, and a wait that can never end goes to the stall handler.
 void ResetScript();
 
 // Runs the lines that are due. Called at input points.

@@ -138,6 +138,7 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
 
 BOOL WINAPI UpdateWindow(HWND hWnd) {
   if (!FindOrFail(hWnd)) return FALSE;
+  board::trace::Log("win", "UpdateWindow(%p)", static_cast<void*>(hWnd));
   // The window, then its children, each painted once now if it has something to repaint.
   std::vector<HWND> tree{hWnd};
   for (size_t i = 0; i < tree.size(); ++i)

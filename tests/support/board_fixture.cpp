@@ -27,7 +27,7 @@ void BoardTest::SetUp() {
 void BoardTest::OpenBoard(const std::string& script) {
   board::SessionOptions options;
   options.dir = dir_.string();
-  options.scriptText = script;
+  if (!script.empty()) options.scriptText = script;
   options.virtualClock = true;
   options.console = false;
   std::string error;

@@ -18,7 +18,8 @@ class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Starts the board again with a script (its `set` and leading `fault` lines apply now).
+  // Starts the board again, with a script (its `set` and leading `fault` lines apply now,
+  // and its end starts the grace period) or, when it is empty, with no input at all.
   void OpenBoard(const std::string& script = "");
 
   std::filesystem::path dir_;
