@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "board/screen.h"
+#include "board/stream_buffers.h"
 
 namespace board::settings {
 namespace {
@@ -35,10 +36,66 @@ bool ScreenMode(const std::string& v, std::string* e) {
   return ParseScreenConfig(v, &c, e);
 }
 
+bool StreamExtension(const std::string& v, std::string* e) {
+  if (v == "none" || v == "stream" || v == "stream2" || v == "both") return true;
+  *e = "'" + v + "' is not none, stream, stream2 or both";
+  return false;
+}
+
+bool CaptureBuffers(const std::string& v, std::string* e) { return IsNumber(v, 0, stream::kMaxBuffers, e); }
+
+bool CaptureSize(const std::string& v, std::string* e) {
+  int w, h;
+  if (stream::ParseSize(v, &w, &h)) return true;
+  *e = "'" + v + "' is not WxH with each side from 1 to " + std::to_string(stream::kMaxSide);
+  return false;
+}
+
+bool CaptureRate(const std::string& v, std::string* e) { return IsNumber(v, 1, 1000, e); }
+
+// The graphics core's services (platform/services/).
+bool DisplayCount(const std::string& v, std::string* e) { return IsNumber(v, 0, 1, e); }
+
+bool DisplayName(const std::string& v, std::string* e) {
+  bool printable = !v.empty() && v.size() <= 63;
+  for (char c : v) printable = printable && c >= 0x20 && c < 0x7F;
+  if (!printable) *e = "a display name is 1 to 63 printable ASCII characters";
+  return printable;
+}
+
+bool DisplayFormat(const std::string& v, std::string* e) {
+  return v == "screen" || IsNumber(v, 0, 0xFFFFFFFFL, e);
+}
+
+bool HeapIds(const std::string& v, std::string* e) {
+  if (v == "none") return true;
+  std::stringstream in(v);
+  int n = 0;
+  for (std::string item; std::getline(in, item, ',');)
+    if (!IsNumber(item, 0, 0xFFFFFFFFL, e) || ++n > 32) {
+      if (n > 32) *e = "at most 32 heaps";
+      return false;
+    }
+  return n > 0 || (*e = "a list of heap ids, or none", false);
+}
+
+bool ClockStart(const std::string& v, std::string* e) { return IsNumber(v, 0, 0xFFFFFFFFL, e); }
+
 // Every key the board knows. Subsystems add their rows here.
 const Spec kSpecs[] = {
     {"screen", "800x480 rgb565", ScreenMode, "screen size and format: WxH [rgb565|argb8888]"},
     {"script.grace", "5000", AnyMillis, "board time a script's program has after the last line"},
+    {"svc.displays", "1", DisplayCount, "display-class devices of the graphics core: 0 or 1"},
+    {"svc.display.name", "Corvane LCD", DisplayName, "the display's name as the display class reports it"},
+    {"svc.display.format", "screen", DisplayFormat, "the display's first format: screen, or a services format code"},
+    {"svc.heaps", "0,1", HeapIds, "heap ids of a new memory context (id 0: the general heap), or none"},
+    {"svc.blit.time", "2", AnyMillis, "board time a queued 2D command stays pending"},
+    {"svc.clock.start", "0", ClockStart, "first value of the services clock (microseconds, wraps at 2^32)"},
+    {"gfx.extension", "both", StreamExtension,
+     "texture-stream names in the GL extension string: none|stream|stream2|both"},
+    {"bce.buffers", "4", CaptureBuffers, "capture buffers of BCE1: (stream device 0)"},
+    {"bce.size", "320x240", CaptureSize, "size of each capture buffer: WxH"},
+    {"bce.rate", "30", CaptureRate, "capture rate of BCE1: in frames a second; faster fills are refused"},
 };
 
 std::map<std::string, std::string>& Values() {

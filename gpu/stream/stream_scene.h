@@ -1,0 +1,32 @@
+// What the stream-device client and its renderer share in brookmere (ES 2.0) and
+// brookhaven (ES 1.x): the test window, the renderer's three operations, the buffer
+// count the renderer reads from the texture-stream extension, and the scene's data.
+#pragma once
+
+#include <windows.h>
+
+// The test window's device context and the window, set by TestMain before InitEgl.
+extern HDC g_hdc;
+extern HWND g_hWnd;
+// Buffers of stream device 0 as the texture-stream extension reports them.
+extern int g_numBuffers;
+
+// The renderer. InitEgl returns 1 when EGL and the scene are ready, 0 when the scene
+// could not be set up (EGL is then released again); an EGL failure ends the program.
+int InitEgl(void);
+void DrawFrameES2(int index);
+void DrawFrameES1(int index);
+void ShutdownEgl(void);
+
+// Reports a failed EGL call on standard error and ends the program with exit code 1.
+void EglFatal(const char* call);
+extern const char* const EGL_ERROR_NAMES[14];
+
+// The quad as a four-corner triangle strip, and its texture coordinates: the first row
+// of a texture lies along the quad's top edge.
+extern const float g_quadPositions[8];
+extern const float g_quadTexCoords[8];
+
+// The built-in picture: 256 x 256 RGB565 pixels, then its halvings down to 1 x 1.
+#define BASE_IMAGE_BYTES 174762
+extern const unsigned char g_baseImage[BASE_IMAGE_BYTES];

@@ -1,0 +1,138 @@
+#include "board/bce_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <winerror.h>
+
+#include "board/clock.h"
+#include "board/settings.h"
+#include "board/stream_buffers.h"
+#include "board/trace.h"
+
+namespace board {
+namespace {
+
+constexpr uint16_t kBlack = 0x0000;
+constexpr uint16_t kWhite = 0xFFFF;
+// White, yellow, cyan, green, magenta, red, blue, black, in RGB565.
+constexpr uint16_t kBars[8] = {0xFFFF, 0xFFE0, 0x07FF, 0x07E0, 0xF81F, 0xF800, 0x001F, 0x0000};
+
+// Digits 0-9, 3 x 5, one row of three bits per entry (bit 2 is the left column).
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+const char* RequestName(uint32_t code) {
+  switch (code) {
+    case kIoctlBceFillBuffer: return "IOCTL_BCE_FILL_BUFFER";
+    case kIoctlBceGetBufferCount: return "IOCTL_BCE_GET_BUFFER_COUNT";
+    default: return "unknown request";
+  }
+}
+
+class BceDriver : public StreamDriver {
+ public:
+  bool Init(const std::u16string&) override {
+    trace::Log("bce", "BCE1: loaded with %zu buffers of %dx%d", stream::Device0().buffers.size(),
+               stream::Device0().width, stream::Device0().height);
+    return true;
+  }
+  void Deinit() override { trace::Log("bce", "BCE1: unloaded after %llu fills", static_cast<unsigned long long>(frame_)); }
+  const char* Channel() const override { return "bce"; }
+
+  bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned,
+                 uint32_t* error) override {
+    if (returned) *returned = 0;
+    if (code != kIoctlBceFillBuffer && code != kIoctlBceGetBufferCount) {
+      trace::Log("bce", "BCE1: request 0x%X refused: unknown code", code);
+      *error = ERROR_INVALID_FUNCTION;
+      return false;
+    }
+    // The record travels in the input buffer, which the count request also answers in.
+    if (!in || inSize != kBceRecordSize || out || outSize != 0) {
+      trace::Log("bce", "BCE1: %s refused: input %u bytes, output %u bytes (wants the %u-byte record and none)",
+                 RequestName(code), in ? inSize : 0, out ? outSize : 0, kBceRecordSize);
+      *error = ERROR_INVALID_PARAMETER;
+      return false;
+    }
+    stream::StreamDevice& dev = stream::Device0();
+    uint32_t record[2];
+    std::memcpy(record, in, sizeof record);
+    if (code == kIoctlBceGetBufferCount) {
+      record[0] = static_cast<uint32_t>(dev.buffers.size());
+      std::memcpy(const_cast<void*>(in), record, sizeof record);
+      trace::Log("bce", "BCE1: IOCTL_BCE_GET_BUFFER_COUNT = %u", record[0]);
+      return true;
+    }
+    uint32_t index = record[1];
+    if (index >= dev.buffers.size()) {
+      trace::Log("bce", "BCE1: IOCTL_BCE_FILL_BUFFER refused: no buffer %u of %zu", index, dev.buffers.size());
+      *error = ERROR_INVALID_PARAMETER;
+      return false;
+    }
+    // The capture runs at its own rate: a request before the next frame has arrived is
+    // refused, and the caller tries again.
+    double interval = 1000.0 / static_cast<double>(settings::GetInt("bce.rate"));
+    double now = static_cast<double>(Now());
+    if (filled_ && now < nextFrameAt_) {
+      trace::Log("bce", "BCE1: IOCTL_BCE_FILL_BUFFER %u refused: next frame at %.1f ms", index, nextFrameAt_);
+      *error = ERROR_NOT_READY;
+      return false;
+    }
+    // Frames arrive on a steady cadence; after a long pause the cadence starts again.
+    nextFrameAt_ = filled_ ? nextFrameAt_ + interval : now + interval;
+    if (nextFrameAt_ <= now) nextFrameAt_ = now + interval;
+    filled_ = true;
+    stream::CaptureBuffer& buffer = dev.buffers[index];
+    PaintTestFrame(buffer.pixels.data(), dev.width, dev.height, frame_);
+    ++buffer.fills;
+    trace::Log("bce", "BCE1: IOCTL_BCE_FILL_BUFFER %u = frame %llu", index, static_cast<unsigned long long>(frame_));
+    ++frame_;
+    return true;
+  }
+
+ private:
+  uint64_t frame_ = 0;
+  bool filled_ = false;
+  double nextFrameAt_ = 0;
+};
+
+void FillRect(uint16_t* pixels, int width, int height, int x0, int y0, int x1, int y1, uint16_t colour) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width), y1 = std::min(y1, height);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) pixels[static_cast<size_t>(y) * width + x] = colour;
+}
+
+}  // namespace
+
+std::unique_ptr<StreamDriver> CreateBceDriver() { return std::make_unique<BceDriver>(); }
+
+void PaintTestFrame(uint16_t* pixels, int width, int height, uint64_t frame) {
+  int band = std::max(1, height / 6);
+  int step = std::max(1, width / 64);
+  uint64_t shift = (frame * static_cast<uint64_t>(step)) % static_cast<uint64_t>(width);
+  for (int x = 0; x < width; ++x) {
+    uint16_t colour = kBars[((static_cast<uint64_t>(x) + shift) % width) * 8 / width];
+    for (int y = band; y < height - band; ++y) pixels[static_cast<size_t>(y) * width + x] = colour;
+  }
+  FillRect(pixels, width, height, 0, 0, width, band, kBlack);
+  FillRect(pixels, width, height, 0, height - band, width, height, kWhite);
+
+  // The frame number in the top band, in digits three cells wide and five high.
+  int cell = std::max(1, band / 7);
+  char digits[24];
+  int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(frame));
+  for (int i = 0; i < n; ++i) {
+    int left = cell + i * 4 * cell;
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col)
+        if (kDigits[digits[i] - '0'][row] & (4 >> col))
+          FillRect(pixels, width, band, left + col * cell, cell + row * cell, left + (col + 1) * cell,
+                   cell + (row + 1) * cell, kWhite);
+  }
+}
+
+}  // namespace board
