@@ -26,18 +26,25 @@ run_brookmere() {  # board milliseconds -> "frames seconds"
   echo "$frames $(echo "$end - $start" | bc -l)"
 }
 
-read -r f1 t1 < <(run_brookmere 2000)
-read -r f2 t2 < <(run_brookmere 32000)
-baseline_frames=$((f2 - f1))
-baseline=$("$bin/stream_fps_baseline" "$baseline_frames")
-base_fps=$(echo "$baseline" | sed -E 's/.*= ([0-9.]+) fps/\1/')
-fps=$(echo "($f2 - $f1) / ($t2 - $t1)" | bc -l)
-ratio=$(echo "$fps / $base_fps" | bc -l)
-echo "$baseline"
-printf 'brookmere: %d frames in %.3f s = %.1f fps (frame loop only: runs of %d and %d frames)\n' \
-  "$baseline_frames" "$(echo "$t2 - $t1" | bc -l)" "$fps" "$f1" "$f2"
-printf 'ratio: %.2f of the baseline (goal >= 0.90)\n' "$ratio"
-if (( $(echo "$ratio < 0.9" | bc -l) )); then
+# llvmpipe's speed drifts by up to 30% within a run, so each round times the baseline
+# right beside brookmere, and the figure is the median of the rounds' ratios.
+rounds=${ROUNDS:-3}
+ratios=()
+for round in $(seq 1 "$rounds"); do
+  read -r f1 t1 < <(run_brookmere 2000)
+  read -r f2 t2 < <(run_brookmere 32000)
+  baseline_frames=$((f2 - f1))
+  baseline=$("$bin/stream_fps_baseline" "$baseline_frames")
+  base_fps=$(echo "$baseline" | sed -E 's/.*= ([0-9.]+) fps/\1/')
+  fps=$(echo "($f2 - $f1) / ($t2 - $t1)" | bc -l)
+  ratio=$(echo "$fps / $base_fps" | bc -l)
+  ratios+=("$ratio")
+  printf 'round %d: %s; brookmere %d frames in %.3f s = %.1f fps; ratio %.2f\n' "$round" "$baseline" \
+    "$baseline_frames" "$(echo "$t2 - $t1" | bc -l)" "$fps" "$ratio"
+done
+median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+printf 'ratio: %.2f of the baseline, median of %d rounds (goal >= 0.90)\n' "$median" "$rounds"
+if (( $(echo "$median < 0.9" | bc -l) )); then
   echo "below the goal"
   exit 1
 fi

@@ -266,6 +266,7 @@ void BadFileHandle(HANDLE h, const char* call) {
 std::vector<uint8_t> ToneWave(double hz) {
   const uint32_t rate = 22050, samples = rate / 10, dataBytes = samples * 2;
   std::vector<uint8_t> w;
+  w.reserve(44 + dataBytes);
   auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i))); };
   auto u16 = [&](uint16_t v) { w.push_back(static_cast<uint8_t>(v)), w.push_back(static_cast<uint8_t>(v >> 8)); };
   auto tag = [&](const char* t) { w.insert(w.end(), t, t + 4); };
