@@ -11,6 +11,8 @@ struct TraceState {
   std::set<std::string> on;
   bool recording = false;
   std::vector<Record> records;
+  std::set<std::string> watched;
+  Watcher watcher = nullptr;
 };
 
 TraceState& State() {
@@ -63,7 +65,8 @@ bool Enabled(const char* channel) {
 void Log(const char* channel, const char* format, ...) {
   auto& s = State();
   bool print = s.on.count(channel) != 0;
-  if (!print && !s.recording) return;
+  bool watched = s.watcher && !s.watched.empty() && s.watched.count(channel) != 0;
+  if (!print && !s.recording && !watched) return;
   char buf[1024];
   va_list ap;
   va_start(ap, format);
@@ -71,7 +74,12 @@ void Log(const char* channel, const char* format, ...) {
   va_end(ap);
   if (print) std::fprintf(stderr, "trace:%s: %s\n", channel, buf);
   if (s.recording) s.records.push_back({channel, buf});
+  if (watched) s.watcher(channel, buf);
 }
+
+void SetWatcher(Watcher watcher) { State().watcher = watcher; }
+
+void Watch(const std::string& channel) { State().watched.insert(channel); }
 
 void StartRecording() {
   State().recording = true;
@@ -94,6 +102,7 @@ void Reset() {
   s.on.clear();
   s.records.clear();
   s.recording = false;
+  s.watched.clear();
 }
 
 }  // namespace board::trace

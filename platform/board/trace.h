@@ -20,6 +20,12 @@ bool Enabled(const char* channel);
 // Writes a line on a channel when it is enabled or being recorded.
 void Log(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// A watcher sees every line of the channels it watches, whether or not they are printed
+// or recorded: a script's `on` lines run from here.
+using Watcher = void (*)(const char* channel, const char* text);
+void SetWatcher(Watcher watcher);
+void Watch(const std::string& channel);
+
 struct Record {
   std::string channel;
   std::string text;

@@ -1,0 +1,122 @@
+// The simulated graphics core behind VSHCORE: its connections, device memory, display,
+// event objects, transfer contexts and queue. One core per board session.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <vshcore.h>
+
+#include "services/engine.h"
+
+namespace services {
+
+// Where a block's bytes live. Queued commands hold it too, so bytes a command still
+// writes outlive a block freed under it.
+using Bytes = std::shared_ptr<uint8_t>;
+
+struct Block {
+  std::unique_ptr<SVC_MEM_INFO> info;
+  Bytes bytes;
+  uint32_t memContext = 0;
+  uint32_t devAddr = 0;
+  uint32_t size = 0;
+};
+
+struct Heap {
+  uint32_t id = 0;
+  uint32_t handle = 0;
+  uint32_t base = 0;
+  uint32_t size = 0;
+};
+
+struct MemoryContext {
+  uint32_t connection = 0;
+  std::vector<Heap> heaps;
+};
+
+struct Display {
+  uint32_t connection = 0;
+  uint32_t id = 0;
+};
+
+struct TransferContext {
+  uint32_t connection = 0;
+  uint32_t memContext = 0;
+};
+
+struct EventObject {
+  uint32_t connection = 0;
+  bool signalled = false;
+};
+
+struct Core {
+  uint32_t nextId = 1;
+  std::map<uint32_t, bool> connections;          // live connection ids
+  std::map<uint32_t, EventObject> events;        // by wait handle
+  std::map<uint32_t, MemoryContext> memContexts;
+  std::map<uint32_t, Display> displays;
+  std::map<uint32_t, TransferContext> transferContexts;
+  std::map<uint32_t, Block> blocks;              // by first device address
+  std::map<const SVC_MEM_INFO*, uint32_t> infos; // live memory infos -> device address
+  uint32_t screenSync = 0;                       // the system buffer's sync object
+  std::map<uint64_t, Job> pending;               // queued commands by sequence number
+  uint64_t nextJob = 1;
+  uint64_t lastDone = 0;                         // when the last queued command finishes
+  std::function<uint32_t()> clockSource;
+  std::vector<HLX_TRANSFER_COMMAND> commands;    // every command offered to the queue
+};
+
+Core& TheCore();
+
+// Handle values: one range per kind, so that a handle of one kind never passes for another.
+enum class HandleKind : uint32_t { Display = 0x1, Buffer = 0x2, MemContext = 0x3, Transfer = 0x4 };
+HANDLE MakeHandle(HandleKind kind, uint32_t id);
+// The id inside a handle of that kind, or 0.
+uint32_t HandleId(HandleKind kind, HANDLE handle);
+
+// Every call starts here: due board events run, then an injected fault may fail it.
+// Returns true (with *status set) when the call must fail.
+bool Enter(const char* call, SVC_STATUS* status);
+// Logs the call on the "svc" channel with its result, and returns the result.
+SVC_STATUS Leave(const char* call, SVC_STATUS status, const char* format, ...) __attribute__((format(printf, 3, 4)));
+const char* StatusName(SVC_STATUS status);
+
+bool LiveConnection(const SVC_CONNECTION* connection);
+// The connection id of acquired device data, or 0 when it is not valid.
+uint32_t DeviceConnection(const SVC_DEVICE_DATA* devData);
+
+// The block of a live memory info, or null.
+Block* FindBlock(const SVC_MEM_INFO* info);
+// The block that holds the device address, or null.
+Block* BlockAt(uint32_t devAddr);
+// Adds a block of `size` bytes at a free device address in [base, base + span).
+Block* AddBlock(uint32_t memContext, uint32_t base, uint32_t span, uint32_t size, uint32_t alignment,
+                Bytes bytes, uint32_t origin, uint32_t heapId);
+void RemoveBlock(uint32_t devAddr);
+// Releases everything a connection holds (on disconnect).
+void ReleaseConnection(uint32_t connection);
+void ReleaseMemoryContext(uint32_t id);
+
+// The display the board shows, as the display class reports it.
+bool DisplayPresent();
+uint32_t DisplayId();
+uint32_t DisplayFormat();  // services pixel format
+std::string DisplayName();
+Bytes ScreenBytes();
+uint32_t ScreenSize();
+
+// Heap ids for a new memory context (set svc.heaps).
+std::vector<uint32_t> HeapIds();
+// How long a queued command stays pending, in board milliseconds (set svc.blit.time).
+uint64_t BlitTime();
+
+// Wakes every waiter on the core's events (a command finished).
+void SignalEvents();
+
+}  // namespace services

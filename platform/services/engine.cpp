@@ -1,0 +1,234 @@
+// The 2D engine: plain copies, conversions and fills go through pixman; ROP3, colour
+// keys, alpha, palettes and rotations are done here pixel by pixel.
+#include <pixman.h>
+
+#include <cstring>
+#include <vector>
+
+#include "services/engine.h"
+
+namespace services {
+namespace {
+
+pixman_format_code_t PixmanFormat(uint32_t format) {
+  switch (format) {
+    case SVC_PIXEL_FORMAT_RGB565: return PIXMAN_r5g6b5;
+    case SVC_PIXEL_FORMAT_ARGB1555: return PIXMAN_a1r5g5b5;
+    case SVC_PIXEL_FORMAT_ARGB4444: return PIXMAN_a4r4g4b4;
+    case SVC_PIXEL_FORMAT_ARGB8888: return PIXMAN_a8r8g8b8;
+    default: return static_cast<pixman_format_code_t>(0);
+  }
+}
+
+// pixman addresses rows in 32-bit words.
+bool PixmanCanUse(const uint8_t* base, uint32_t stride) {
+  return (reinterpret_cast<uintptr_t>(base) & 3) == 0 && (stride & 3) == 0;
+}
+
+inline uint32_t ReadPixel(const uint8_t* row, int x, int bits) {
+  switch (bits) {
+    case 32: {
+      uint32_t v;
+      std::memcpy(&v, row + 4 * x, 4);
+      return v;
+    }
+    case 16: {
+      uint16_t v;
+      std::memcpy(&v, row + 2 * x, 2);
+      return v;
+    }
+    case 8: return row[x];
+    default: {
+      // Indices narrower than a byte: the first pixel in the high bits.
+      int perByte = 8 / bits;
+      int shift = 8 - bits * (x % perByte + 1);
+      return (row[x / perByte] >> shift) & ((1u << bits) - 1);
+    }
+  }
+}
+
+inline void WritePixel(uint8_t* row, int x, int bits, uint32_t v) {
+  if (bits == 32) {
+    std::memcpy(row + 4 * x, &v, 4);
+  } else {
+    uint16_t h = static_cast<uint16_t>(v);
+    std::memcpy(row + 2 * x, &h, 2);
+  }
+}
+
+inline uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+  uint32_t r = 0;
+  for (int bit = 0; bit < 8; ++bit)
+    if ((code >> bit) & 1) r |= ((bit & 4) ? p : ~p) & ((bit & 2) ? s : ~s) & ((bit & 1) ? d : ~d);
+  return r;
+}
+
+inline uint32_t PixelMask(int bits) { return bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+
+// Source over destination with alpha a (0-255); the source colour either straight or
+// already multiplied by a. The result's alpha is the combined coverage.
+inline uint32_t Blend(uint32_t s, uint32_t d, uint32_t a, bool premultiplied) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+    uint32_t v = premultiplied ? sc + (dc * (255 - a) + 127) / 255 : (sc * a + dc * (255 - a) + 127) / 255;
+    out |= (v > 255 ? 255 : v) << shift;
+  }
+  uint32_t da = d >> 24;
+  return out | (a + (da * (255 - a) + 127) / 255) << 24;
+}
+
+void Fill(const Job& job) {
+  const HLX_TRANSFER_COMMAND& cmd = job.cmd;
+  const Plane& dst = job.dst;
+  const uint32_t value = FromArgb(dst.format, cmd.dwColour);
+  const uint8_t rop = static_cast<uint8_t>(cmd.dwKeyColour & 0xFF);
+  const int w = job.dstRight - job.dstLeft, h = job.dstBottom - job.dstTop;
+  if (w == 0 || h == 0) return;
+  if ((rop == 0 || rop == 0xF0) && PixmanCanUse(dst.base, dst.stride) &&
+      pixman_fill(reinterpret_cast<uint32_t*>(dst.base), static_cast<int>(dst.stride / 4), dst.bits, job.dstLeft,
+                  job.dstTop, w, h, value))
+    return;
+  const uint32_t mask = PixelMask(dst.bits);
+  for (int y = job.dstTop; y < job.dstBottom; ++y) {
+    uint8_t* row = dst.base + static_cast<size_t>(y) * dst.stride;
+    for (int x = job.dstLeft; x < job.dstRight; ++x) {
+      uint32_t v = rop == 0 ? value : Rop3(rop, value, 0, ReadPixel(row, x, dst.bits)) & mask;
+      WritePixel(row, x, dst.bits, v);
+    }
+  }
+}
+
+// The source rows a blit reads; a copy of them when the blit writes the same bytes.
+struct SourceRows {
+  const uint8_t* first = nullptr;  // row `top` of the source surface
+  int top = 0;
+  std::vector<uint8_t> copy;
+  const uint8_t* Row(int y) const { return first + static_cast<size_t>(y - top) * stride; }
+  uint32_t stride = 0;
+};
+
+SourceRows ReadSource(const Job& job) {
+  const HLX_TRANSFER_COMMAND& cmd = job.cmd;
+  SourceRows rows;
+  rows.stride = job.src.stride;
+  rows.top = cmd.sSrcRect.lTop;
+  const uint8_t* first = job.src.base + static_cast<size_t>(rows.top) * job.src.stride;
+  size_t bytes = static_cast<size_t>(cmd.sSrcRect.lBottom - rows.top) * job.src.stride;
+  if (job.src.keep == job.dst.keep && bytes) {
+    // Same block: read from a copy, so an overlapping blit sees the source as it was.
+    size_t avail = static_cast<size_t>(job.src.blockEnd - first);
+    rows.copy.assign(first, first + (bytes < avail ? bytes : avail));
+    rows.copy.resize(bytes);
+    first = rows.copy.data();
+  }
+  rows.first = first;
+  return rows;
+}
+
+bool PlainCopy(const Job& job, const SourceRows& rows) {
+  const HLX_TRANSFER_COMMAND& cmd = job.cmd;
+  if (cmd.dwType != HLX_CMD_BLIT || cmd.dwRotation || cmd.byRop3 || cmd.dwKeyMode || cmd.dwAlphaMode ||
+      cmd.dwPatternFromSource)
+    return false;
+  pixman_format_code_t sf = PixmanFormat(cmd.dwSrcFormat), df = PixmanFormat(cmd.dwDstFormat);
+  if (!sf || !df || !PixmanCanUse(rows.first, rows.stride) || !PixmanCanUse(job.dst.base, job.dst.stride)) return false;
+  int w = job.dstRight - job.dstLeft, h = job.dstBottom - job.dstTop;
+  int srcRows = cmd.sSrcRect.lBottom - rows.top;
+  pixman_image_t* src = pixman_image_create_bits(sf, static_cast<int>(cmd.dwSrcWidth), srcRows,
+                                                 reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(rows.first)),
+                                                 static_cast<int>(rows.stride));
+  pixman_image_t* dst = pixman_image_create_bits(df, job.dstRight, job.dstBottom,
+                                                 reinterpret_cast<uint32_t*>(job.dst.base),
+                                                 static_cast<int>(job.dst.stride));
+  bool done = src && dst;
+  if (done)
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, cmd.sSrcRect.lLeft, 0, 0, 0, job.dstLeft, job.dstTop,
+                             w, h);
+  if (src) pixman_image_unref(src);
+  if (dst) pixman_image_unref(dst);
+  return done;
+}
+
+void Blit(const Job& job) {
+  const HLX_TRANSFER_COMMAND& cmd = job.cmd;
+  const int fw = cmd.sDstRect.lRight - cmd.sDstRect.lLeft, fh = cmd.sDstRect.lBottom - cmd.sDstRect.lTop;
+  if (fw == 0 || fh == 0) return;
+  const bool hasSource = cmd.dwSrcValid != 0;
+  SourceRows rows;
+  if (hasSource) {
+    rows = ReadSource(job);
+    if (PlainCopy(job, rows)) return;
+  }
+  const Plane& dst = job.dst;
+  const Plane& src = job.src;
+  const int fl = cmd.sDstRect.lLeft, ft = cmd.sDstRect.lTop;
+  const int sl = cmd.sSrcRect.lLeft, st = cmd.sSrcRect.lTop;
+  const int sw = cmd.sSrcRect.lRight - sl, sh = cmd.sSrcRect.lBottom - st;
+  const bool pattern = cmd.dwPatternFromSource != 0;
+  const bool paletted = cmd.dwType == HLX_CMD_PALETTE_BLIT;
+  const uint32_t dmask = PixelMask(dst.bits);
+  const uint32_t keyMask = cmd.dwKeyMask & 0xFFFFFF, key = cmd.dwKeyColour & keyMask;
+  const uint8_t rop = cmd.byRop3;
+
+  for (int j = 0; j < fh; ++j) {
+    const uint8_t* srow = hasSource ? rows.Row(st + (pattern ? j % sh : j)) : nullptr;
+    for (int i = 0; i < fw; ++i) {
+      // The frame pixel (fl + i, ft + j) on the destination, as the rotation places it.
+      int dx, dy;
+      switch (cmd.dwRotation) {
+        case HLX_ROTATE_90: dx = job.spanX - 1 - (ft + j); dy = fl + i; break;
+        case HLX_ROTATE_270: dx = ft + j; dy = job.spanY - 1 - (fl + i); break;
+        case HLX_ROTATE_180: dx = job.spanX - 1 - (fl + i); dy = job.spanY - 1 - (ft + j); break;
+        default: dx = fl + i; dy = ft + j; break;
+      }
+      uint8_t* drow = dst.base + static_cast<size_t>(dy) * dst.stride;
+      const uint32_t draw = ReadPixel(drow, dx, dst.bits);
+
+      uint32_t sargb = 0xFF000000u;
+      if (hasSource) {
+        uint32_t sraw = ReadPixel(srow, sl + (pattern ? i % sw : i), src.bits);
+        if (paletted) {
+          std::memcpy(&sargb, job.palette + 4 * sraw, 4);
+        } else {
+          sargb = ToArgb(src.format, sraw);
+        }
+      }
+      if (cmd.dwKeyMode == HLX_KEY_SOURCE && (sargb & keyMask) == key) continue;
+      if (cmd.dwKeyMode == HLX_KEY_DEST && (ToArgb(dst.format, draw) & keyMask) != key) continue;
+
+      uint32_t out;
+      if (rop) {
+        uint32_t s = hasSource && !pattern ? FromArgb(dst.format, sargb) : 0;
+        uint32_t p = pattern ? FromArgb(dst.format, sargb) : 0;
+        out = Rop3(rop, p, s, draw) & dmask;
+      } else {
+        out = FromArgb(dst.format, sargb);
+      }
+      if (cmd.dwAlphaMode) {
+        uint32_t a = sargb >> 24;
+        switch (cmd.dwAlphaMode) {
+          case HLX_ALPHA_GLOBAL: a = cmd.byGlobalAlpha; break;
+          case HLX_ALPHA_GLOBAL_PERPIXEL: a = (a * cmd.byGlobalAlpha + 127) / 255; break;
+          default: break;
+        }
+        uint32_t colour = rop ? ToArgb(dst.format, out) : sargb;
+        out = FromArgb(dst.format, Blend(colour, ToArgb(dst.format, draw), a,
+                                         cmd.dwAlphaMode == HLX_ALPHA_PERPIXEL_PREMULT));
+      }
+      WritePixel(drow, dx, dst.bits, out);
+    }
+  }
+}
+
+}  // namespace
+
+void Execute(const Job& job) {
+  if (job.cmd.dwType == HLX_CMD_FILL) {
+    Fill(job);
+  } else {
+    Blit(job);
+  }
+}
+
+}  // namespace services

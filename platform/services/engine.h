@@ -1,0 +1,61 @@
+// The core's 2D engine: checks a transfer command against the memory it names, and
+// carries a checked command out on the bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <vshcore.h>
+
+namespace services {
+
+// A surface the engine reads or writes: its pixel (0, 0), row pitch and format.
+struct Plane {
+  uint8_t* base = nullptr;
+  uint32_t stride = 0;
+  uint32_t format = 0;
+  int bits = 0;
+  std::shared_ptr<uint8_t> keep;  // holds the bytes while the command is queued
+  const uint8_t* blockBegin = nullptr;
+  const uint8_t* blockEnd = nullptr;
+};
+
+// A command that passed the checks, with its memory resolved.
+struct Job {
+  HLX_TRANSFER_COMMAND cmd{};
+  Plane src, dst;
+  const uint8_t* palette = nullptr;
+  std::shared_ptr<uint8_t> keepPalette;
+  // The area written, relative to the destination plane's pixel (0, 0), unrotated.
+  int dstLeft = 0, dstTop = 0, dstRight = 0, dstBottom = 0;
+  // Spans of the 16-pixel aligned area that the rotated frame mirrors against.
+  int spanX = 0, spanY = 0;
+};
+
+// What the checks need to know about memory: the block holding a device address.
+struct BlockView {
+  uint8_t* begin = nullptr;  // the block's first byte
+  uint32_t devAddr = 0;      // its device address
+  uint32_t size = 0;
+  uint32_t sync = 0;
+  std::shared_ptr<uint8_t> keep;
+};
+using BlockLookup = std::function<bool(uint32_t devAddr, BlockView* out)>;
+
+// Checks every field of a command and resolves its memory. On refusal returns false
+// with the reason in *why, having touched no pixel.
+bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Job* job, std::string* why);
+
+// Carries out a checked command.
+void Execute(const Job& job);
+
+// Pixel format facts of the transfer formats.
+int BitsPerPixel(uint32_t format);   // 0 for a format the engine does not know
+bool IsDestinationFormat(uint32_t format);
+// 0xAARRGGBB of a stored pixel value, and back.
+uint32_t ToArgb(uint32_t format, uint32_t raw);
+uint32_t FromArgb(uint32_t format, uint32_t argb);
+
+}  // namespace services

@@ -1,0 +1,121 @@
+// Transfer contexts, the 2D queue and blit completion. A queued command stays pending
+// for `set svc.blit.time` board milliseconds after the one before it finishes; the
+// engine carries it out when that time comes, then the core's events wake waiters.
+#include <vshcore.h>
+
+#include <algorithm>
+
+#include "board/clock.h"
+#include "board/trace.h"
+#include "services/core.h"
+
+using services::Enter;
+using services::HandleKind;
+using services::Leave;
+using services::TheCore;
+
+namespace {
+
+const char* TypeName(DWORD type) {
+  switch (type) {
+    case HLX_CMD_BLIT: return "blit";
+    case HLX_CMD_FILL: return "fill";
+    case HLX_CMD_PALETTE_BLIT: return "palette blit";
+    default: return "?";
+  }
+}
+
+void Complete(uint64_t seq) {
+  auto& core = TheCore();
+  auto it = core.pending.find(seq);
+  if (it == core.pending.end()) return;
+  services::Execute(it->second);
+  const HLX_RECT& r = it->second.cmd.sDstRect;
+  board::trace::Log("svc", "transfer %llu done: %s to 0x%08x (%d,%d,%d,%d)", static_cast<unsigned long long>(seq),
+                    TypeName(it->second.cmd.dwType), it->second.cmd.dwDstDevVAddr, r.lLeft, r.lTop, r.lRight,
+                    r.lBottom);
+  core.pending.erase(it);
+  services::SignalEvents();
+}
+
+}  // namespace
+
+extern "C" SVC_STATUS HLXCreateTransferContext(const SVC_DEVICE_DATA* psDevData, DWORD dwFlags,
+                                               const HANDLE* phMemContext, HANDLE* phTransferContext) {
+  SVC_STATUS s;
+  if (Enter("HLXCreateTransferContext", &s)) return s;
+  uint32_t connection = services::DeviceConnection(psDevData);
+  if (!connection) return Leave("HLXCreateTransferContext", SVC_ERROR_BAD_HANDLE, "no device");
+  if (dwFlags != HLX_TRANSFER_CONTEXT_2D || !phMemContext || !phTransferContext)
+    return Leave("HLXCreateTransferContext", SVC_ERROR_INVALID_PARAMS, "flags 0x%x", dwFlags);
+  uint32_t ctx = services::HandleId(HandleKind::MemContext, *phMemContext);
+  auto it = TheCore().memContexts.find(ctx);
+  if (it == TheCore().memContexts.end() || it->second.connection != connection)
+    return Leave("HLXCreateTransferContext", SVC_ERROR_BAD_HANDLE, "context %p", *phMemContext);
+  auto& core = TheCore();
+  uint32_t id = core.nextId++;
+  core.transferContexts[id] = {connection, ctx};
+  *phTransferContext = services::MakeHandle(HandleKind::Transfer, id);
+  return Leave("HLXCreateTransferContext", SVC_OK, "memory context %u -> %u", ctx, id);
+}
+
+extern "C" SVC_STATUS HLXDestroyTransferContext(HANDLE hTransferContext) {
+  SVC_STATUS s;
+  if (Enter("HLXDestroyTransferContext", &s)) return s;
+  uint32_t id = services::HandleId(HandleKind::Transfer, hTransferContext);
+  // Commands already queued run to the end: they hold the bytes they touch.
+  if (!TheCore().transferContexts.erase(id))
+    return Leave("HLXDestroyTransferContext", SVC_ERROR_BAD_HANDLE, "context %p", hTransferContext);
+  return Leave("HLXDestroyTransferContext", SVC_OK, "context %u", id);
+}
+
+extern "C" SVC_STATUS HLXQueueTransfer(HANDLE hTransferContext, const HLX_TRANSFER_COMMAND* psCommand) {
+  SVC_STATUS s;
+  if (Enter("HLXQueueTransfer", &s)) return s;
+  auto& core = TheCore();
+  uint32_t id = services::HandleId(HandleKind::Transfer, hTransferContext);
+  auto tc = core.transferContexts.find(id);
+  if (tc == core.transferContexts.end())
+    return Leave("HLXQueueTransfer", SVC_ERROR_BAD_HANDLE, "context %p", hTransferContext);
+  if (!psCommand) return Leave("HLXQueueTransfer", SVC_ERROR_INVALID_PARAMS, "null command");
+  core.commands.push_back(*psCommand);
+
+  // A command reaches only the blocks of its own memory context.
+  uint32_t memContext = tc->second.memContext;
+  auto lookup = [memContext](uint32_t devAddr, services::BlockView* out) {
+    services::Block* b = services::BlockAt(devAddr);
+    if (!b || b->memContext != memContext) return false;
+    *out = {b->bytes.get(), b->devAddr, b->size, b->info->dwSyncObject, b->bytes};
+    return true;
+  };
+  services::Job job;
+  std::string why;
+  if (!services::CheckCommand(*psCommand, lookup, &job, &why))
+    return Leave("HLXQueueTransfer", SVC_ERROR_BAD_COMMAND, "%s refused: %s", TypeName(psCommand->dwType), why.c_str());
+
+  uint64_t seq = core.nextJob++;
+  core.lastDone = std::max<uint64_t>(core.lastDone, board::Now()) + services::BlitTime();
+  core.pending.emplace(seq, std::move(job));
+  board::At(core.lastDone, [seq] { Complete(seq); });
+  const HLX_RECT& r = psCommand->sDstRect;
+  return Leave("HLXQueueTransfer", SVC_OK, "transfer %llu: %s to 0x%08x (%d,%d,%d,%d), done at %llu ms",
+               static_cast<unsigned long long>(seq), TypeName(psCommand->dwType), psCommand->dwDstDevVAddr, r.lLeft,
+               r.lTop, r.lRight, r.lBottom, static_cast<unsigned long long>(core.lastDone));
+}
+
+extern "C" SVC_STATUS HLX2DQueryBlitsComplete(const SVC_DEVICE_DATA* psDevData, DWORD dwSyncObject, DWORD dwFlags) {
+  SVC_STATUS s;
+  if (Enter("HLX2DQueryBlitsComplete", &s)) return s;
+  if (!services::DeviceConnection(psDevData)) return Leave("HLX2DQueryBlitsComplete", SVC_ERROR_BAD_HANDLE, "no device");
+  auto& core = TheCore();
+  for (const auto& [seq, job] : core.pending) {
+    bool src = job.cmd.dwSrcValid && job.cmd.dwSrcSyncObject == dwSyncObject;
+    if (src || job.cmd.dwDstSyncObject == dwSyncObject)
+      return Leave("HLX2DQueryBlitsComplete", SVC_ERROR_PENDING, "sync %u", dwSyncObject);
+  }
+  bool known = false;
+  for (const auto& [addr, block] : core.blocks) known = known || block.info->dwSyncObject == dwSyncObject;
+  if (!known || dwSyncObject == 0)
+    return Leave("HLX2DQueryBlitsComplete", SVC_ERROR_INVALID_PARAMS, "sync %u is no block's", dwSyncObject);
+  return Leave("HLX2DQueryBlitsComplete", SVC_OK, "sync %u, flags %u", dwSyncObject, dwFlags);
+}

@@ -1,0 +1,326 @@
+// KZM2DBlt turns a descriptor into one 408-byte transfer command: each case checks the
+// command byte for byte (every byte not named must be 0), or the refusal and that
+// nothing reached the queue.
+#include <cstring>
+#include <functional>
+
+#include "blit_fixture.h"
+
+namespace {
+
+struct Field {
+  const char* name;
+  size_t offset;
+  size_t size;
+  uint32_t value;
+};
+
+class BlitRequestTest : public BlitTest {
+ protected:
+  void SetUp() override {
+    BlitTest::SetUp();
+    ASSERT_EQ(KZM2DCreateDeviceContext(1, &ctx_, 0), BLIT_OK);
+    ASSERT_EQ(KZM2DGetFrameBuffer(ctx_, 0, &fb_), BLIT_OK);
+    ASSERT_EQ(AllocBlitMemory(ctx_, 128 * 512, 128, 0, &src_), BLIT_OK);
+    ASSERT_EQ(AllocBlitMemory(ctx_, 2048, 16, 0, &pal_), BLIT_OK);
+    // blitwick's own request: the 125 x 84 picture to (20, 20) of the RGB565 screen.
+    desc_ = {};
+    desc_.dwRop = 0xCC;
+    desc_.pDstMem = fb_;
+    desc_.lDstStride = 1600;
+    desc_.lDstX = 20;
+    desc_.lDstY = 20;
+    desc_.lDstWidth = 125;
+    desc_.lDstHeight = 84;
+    desc_.lDstFormat = BLIT_FMT_RGB565;
+    desc_.lDstSurfWidth = 800;
+    desc_.lDstSurfHeight = 480;
+    desc_.pSrcMem = src_;
+    desc_.lSrcStride = 512;
+    desc_.lSrcWidth = 125;
+    desc_.lSrcHeight = 84;
+    desc_.lSrcFormat = BLIT_FMT_ARGB8888;
+    desc_.lSrcSurfWidth = 125;
+    desc_.lSrcSurfHeight = 84;
+  }
+  void TearDown() override {
+    WaitForBlits(ctx_, fb_, 1);
+    FreeBlitMemory(ctx_, src_);
+    FreeBlitMemory(ctx_, pal_);
+    CloseBlitContext(ctx_);
+    BlitTest::TearDown();
+  }
+
+  // The fields of a type-1 blit with the source part of the base request.
+  std::vector<Field> Copy() const {
+    return {{"type", 4, 4, HLX_CMD_BLIT},
+            {"source valid", 180, 4, 1},
+            {"source address", 184, 4, src_->dwDevAddress},
+            {"source width", 188, 4, 125},
+            {"source height", 192, 4, 84},
+            {"source stride", 196, 4, 512},
+            {"source format", 200, 4, 20},
+            {"source access", 204, 4, 3},
+            {"source sync", 212, 4, src_->psMemInfo->dwSyncObject},
+            {"source rect valid", 316, 4, 1},
+            {"source left", 320, 4, 0},
+            {"source top", 324, 4, 0},
+            {"source right", 328, 4, 125},
+            {"source bottom", 332, 4, 84}};
+  }
+  // The destination part of the base request, with its rectangle (20, 20, 145, 104).
+  std::vector<Field> Destination(uint32_t address, uint32_t w = 800, uint32_t h = 480, HLX_RECT r = {20, 20, 145, 104}) const {
+    return {{"destination valid", 280, 4, 1},
+            {"destination address", 284, 4, address},
+            {"destination width", 288, 4, w},
+            {"destination height", 292, 4, h},
+            {"destination stride", 296, 4, 1600},
+            {"destination format", 300, 4, 1},
+            {"destination access", 304, 4, 3},
+            {"destination sync", 312, 4, fb_->psMemInfo->dwSyncObject},
+            {"destination rects", 368, 4, 1},
+            {"destination left", 372, 4, static_cast<uint32_t>(r.lLeft)},
+            {"destination top", 376, 4, static_cast<uint32_t>(r.lTop)},
+            {"destination right", 380, 4, static_cast<uint32_t>(r.lRight)},
+            {"destination bottom", 384, 4, static_cast<uint32_t>(r.lBottom)}};
+  }
+  static std::vector<Field> Join(std::vector<Field> a, const std::vector<Field>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+  // Replaces fields of the same offset, adds the others.
+  static std::vector<Field> With(std::vector<Field> base, const std::vector<Field>& changes) {
+    for (const auto& c : changes) {
+      bool replaced = false;
+      for (auto& f : base)
+        if (f.offset == c.offset) f = c, replaced = true;
+      if (!replaced) base.push_back(c);
+    }
+    return base;
+  }
+
+  static void ExpectCommand(const HLX_TRANSFER_COMMAND& cmd, const std::vector<Field>& fields) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&cmd);
+    std::vector<bool> named(sizeof cmd, false);
+    for (const auto& f : fields) {
+      uint32_t actual = 0;
+      std::memcpy(&actual, bytes + f.offset, f.size);
+      EXPECT_EQ(actual, f.value) << f.name << " (byte " << f.offset << ")";
+      for (size_t i = 0; i < f.size; ++i) named[f.offset + i] = true;
+    }
+    for (size_t i = 0; i < sizeof cmd; ++i)
+      if (!named[i]) {
+        EXPECT_EQ(bytes[i], 0) << "byte " << i << " is named by no field";
+      }
+  }
+
+  BlitContext* ctx_ = nullptr;
+  BlitMemory* fb_ = nullptr;
+  BlitMemory* src_ = nullptr;
+  BlitMemory* pal_ = nullptr;
+  BlitDescriptor desc_{};
+};
+
+TEST_F(BlitRequestTest, CommandsByteForByte) {
+  const uint32_t fbAddr = fb_->dwDevAddress;
+  struct Case {
+    const char* name;
+    std::function<void(BlitDescriptor&)> change;
+    std::function<std::vector<Field>()> expected;
+    BlitClipRect clip = {0, 0, 0, 0};
+  };
+  const Case cases[] = {
+      {"picture copy", [](BlitDescriptor&) {}, [&] { return Join(Copy(), Destination(fbAddr)); }},
+      {"clipped on right and bottom", [](BlitDescriptor&) {},
+       [&] {
+         return Join(With(Copy(), {{"source right", 328, 4, 80}, {"source bottom", 332, 4, 30}}),
+                     Destination(fbAddr, 800, 480, {20, 20, 100, 50}));
+       },
+       {0, 0, 100, 50}},
+      {"clipped on left and top", [](BlitDescriptor&) {},
+       [&] {
+         return Join(With(Copy(), {{"source left", 320, 4, 10}, {"source top", 324, 4, 5}}),
+                     Destination(fbAddr, 800, 480, {30, 25, 145, 104}));
+       },
+       {30, 25, 800, 480}},
+      {"rop 0x00 fills with 0",
+       [](BlitDescriptor& d) { d.dwRop = 0x00, d.dwFillColour = 0x123456; },
+       [&] { return Join({{"type", 4, 4, HLX_CMD_FILL}}, Destination(fbAddr)); }},
+      {"rop 0xff fills with white",
+       [](BlitDescriptor& d) { d.dwRop = 0xFF; },
+       [&] { return Join({{"type", 4, 4, HLX_CMD_FILL}, {"colour", 8, 4, 0xFFFFFFFF}}, Destination(fbAddr)); }},
+      {"rop 0xf0 without pattern surface fills with the colour",
+       [](BlitDescriptor& d) { d.dwRop = 0xF0, d.dwFillColour = 0x00FF00; },
+       [&] { return Join({{"type", 4, 4, HLX_CMD_FILL}, {"colour", 8, 4, 0x00FF00}}, Destination(fbAddr)); }},
+      {"rop 0xf0 with pattern surface reads the source",
+       [](BlitDescriptor& d) { d.dwRop = 0xF0, d.dwFlags = BLIT_FLAG_PATTERN_SURFACE; },
+       [&] { return Join(With(Copy(), {{"pattern", 56, 4, 1}}), Destination(fbAddr)); }},
+      {"rop 0x5a is a fill with its rop",
+       [](BlitDescriptor& d) { d.dwRop = 0x5A, d.dwFillColour = 0xFF; },
+       [&] {
+         return Join({{"type", 4, 4, HLX_CMD_FILL}, {"colour", 8, 4, 0xFF}, {"fill rop", 12, 4, 0x5A}},
+                     Destination(fbAddr));
+       }},
+      {"rop 0x66 is a hardware rop over the source",
+       [](BlitDescriptor& d) { d.dwRop = 0x66; },
+       [&] { return Join(With(Copy(), {{"rop", 37, 1, 0x66}}), Destination(fbAddr)); }},
+      {"rop 0x55 inverts the destination",
+       [](BlitDescriptor& d) { d.dwRop = 0x55, d.dwFillColour = 0x777; },
+       [&] {
+         return Join({{"type", 4, 4, HLX_CMD_FILL}, {"fill rop", 12, 4, 0xF5}, {"rop", 37, 1, 0x55}},
+                     Destination(fbAddr));
+       }},
+      {"rop 0xaa has no source part",
+       [](BlitDescriptor& d) { d.dwRop = 0xAA; },
+       [&] { return Join({{"type", 4, 4, HLX_CMD_BLIT}, {"rop", 37, 1, 0xAA}}, Destination(fbAddr)); }},
+      {"palettised source",
+       [this](BlitDescriptor& d) { d.lSrcFormat = BLIT_FMT_PAL8, d.pPalMem = pal_, d.dwPalOffset = 64; },
+       [&] {
+         return Join(With(Copy(), {{"type", 4, 4, HLX_CMD_PALETTE_BLIT},
+                                   {"palette format", 8, 4, 20},
+                                   {"bits per index", 12, 4, 8},
+                                   {"palette address", 16, 4, pal_->dwDevAddress + 64},
+                                   {"source format", 200, 4, 14}}),
+                     Destination(fbAddr));
+       }},
+      {"source colour key",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_COLOR_KEY, d.dwColourKey = 0x80C0F0; },
+       [&] {
+         return Join(With(Copy(), {{"key", 12, 4, 0x80C0F0}, {"key mask", 16, 4, 0xFFFFFF}, {"key mode", 24, 4, 1}}),
+                     Destination(fbAddr));
+       }},
+      {"colour key on the destination",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_COLOR_KEY | BLIT_FLAG_KEY_ON_DEST, d.dwColourKey = 0xFFFFFF; },
+       [&] {
+         return Join(With(Copy(), {{"key", 12, 4, 0xFFFFFF}, {"key mask", 16, 4, 0xF8FCF8}, {"key mode", 24, 4, 2}}),
+                     Destination(fbAddr));
+       }},
+      {"global and per-pixel alpha",
+       [](BlitDescriptor& d) {
+         d.dwFlags = BLIT_FLAG_GLOBAL_ALPHA | BLIT_FLAG_PERPIXEL_ALPHA, d.byGlobalAlpha = 0x80, d.byAlphaMode = 2;
+       },
+       [&] { return Join(With(Copy(), {{"alpha mode", 32, 4, 4}, {"global alpha", 36, 1, 0x80}}), Destination(fbAddr)); }},
+      {"per-pixel alpha mode 2",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_PERPIXEL_ALPHA, d.byAlphaMode = 2; },
+       [&] { return Join(With(Copy(), {{"alpha mode", 32, 4, 2}}), Destination(fbAddr)); }},
+      {"per-pixel alpha with an unknown mode sets nothing",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_PERPIXEL_ALPHA, d.byAlphaMode = 3; },
+       [&] { return Join(Copy(), Destination(fbAddr)); }},
+      // Rotated by 90 or 270 degrees the source is 84 wide and 125 high.
+      {"rotation 90",
+       [](BlitDescriptor& d) {
+         d.dwFlags = BLIT_FLAG_ROTATE_90, d.lSrcWidth = 84, d.lSrcHeight = 125, d.lSrcSurfWidth = 84,
+         d.lSrcSurfHeight = 125;
+       },
+       [&] {
+         return Join(With(Copy(), {{"rotation", 28, 4, 1}, {"source width", 188, 4, 84}, {"source height", 192, 4, 125},
+                                   {"source right", 328, 4, 84}, {"source bottom", 332, 4, 125}}),
+                     Destination(fbAddr + 32, 480, 800, {20, 15, 104, 140}));
+       }},
+      {"rotation 180",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_ROTATE_180; },
+       [&] {
+         return Join(With(Copy(), {{"rotation", 28, 4, 2}}),
+                     Destination(fbAddr + 32 + 16 * 1600, 800, 480, {15, 8, 140, 92}));
+       }},
+      {"rotation 270",
+       [](BlitDescriptor& d) {
+         d.dwFlags = BLIT_FLAG_ROTATE_270, d.lSrcWidth = 84, d.lSrcHeight = 125, d.lSrcSurfWidth = 84,
+         d.lSrcSurfHeight = 125;
+       },
+       [&] {
+         return Join(With(Copy(), {{"rotation", 28, 4, 3}, {"source width", 188, 4, 84}, {"source height", 192, 4, 125},
+                                   {"source right", 328, 4, 84}, {"source bottom", 332, 4, 125}}),
+                     Destination(fbAddr + 16 * 1600, 480, 800, {8, 20, 92, 145}));
+       }},
+      {"rotation bits: 90 wins over 270 and 180",
+       [](BlitDescriptor& d) {
+         d.dwFlags = BLIT_FLAG_ROTATE_90 | BLIT_FLAG_ROTATE_180 | BLIT_FLAG_ROTATE_270, d.lSrcWidth = 84,
+         d.lSrcHeight = 125, d.lSrcSurfWidth = 84, d.lSrcSurfHeight = 125;
+       },
+       [&] {
+         return Join(With(Copy(), {{"rotation", 28, 4, 1}, {"source width", 188, 4, 84}, {"source height", 192, 4, 125},
+                                   {"source right", 328, 4, 84}, {"source bottom", 332, 4, 125}}),
+                     Destination(fbAddr + 32, 480, 800, {20, 15, 104, 140}));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlitDescriptor d = desc_;
+    c.change(d);
+    size_t before = services::backend::OfferedCommands().size();
+    bool clipped = c.clip.lRight != 0;
+    ASSERT_EQ(QueueClippedBlit(ctx_, &d, clipped ? 1 : 0, clipped ? &c.clip : nullptr), BLIT_OK);
+    ASSERT_EQ(services::backend::OfferedCommands().size(), before + 1);
+    ExpectCommand(services::backend::OfferedCommands().back(), c.expected());
+  }
+}
+
+TEST_F(BlitRequestTest, ConstantRopsLeaveTheirColourInTheDescriptor) {
+  desc_.dwRop = 0x00;
+  desc_.dwFillColour = 0x123456;
+  ASSERT_EQ(KZM2DBlt(ctx_, &desc_), BLIT_OK);
+  EXPECT_EQ(desc_.dwFillColour, 0u);
+  desc_.dwRop = 0xFF;
+  ASSERT_EQ(KZM2DBlt(ctx_, &desc_), BLIT_OK);
+  EXPECT_EQ(desc_.dwFillColour, 0xFFFFFFFFu);
+}
+
+TEST_F(BlitRequestTest, RefusalsQueueNothing) {
+  static int dummyMask;
+  struct Case {
+    const char* name;
+    std::function<void(BlitDescriptor&)> change;
+    LONG expected;
+    DWORD clipCount = 0;
+  };
+  const Case cases[] = {
+      {"clip count 2, even with flag 0x10", [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_10; }, BLIT_ERR_BAD_ARGUMENT, 2},
+      {"flag 0x10, even with a bad destination format",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_10, d.lDstFormat = 99; }, BLIT_ERR_FLAG_10},
+      {"rop 0xc0", [](BlitDescriptor& d) { d.dwRop = 0xC0; }, BLIT_ERR_NOT_SUPPORTED},
+      {"a mask", [](BlitDescriptor& d) { d.pMask = &dummyMask; }, BLIT_ERR_NOT_SUPPORTED},
+      {"source format 0", [](BlitDescriptor& d) { d.lSrcFormat = 0; }, BLIT_ERR_NOT_SUPPORTED},
+      {"source format 6", [](BlitDescriptor& d) { d.lSrcFormat = 6; }, BLIT_ERR_NOT_SUPPORTED},
+      {"source format 7", [](BlitDescriptor& d) { d.lSrcFormat = 7; }, BLIT_ERR_NOT_SUPPORTED},
+      {"source format 8", [](BlitDescriptor& d) { d.lSrcFormat = 8; }, BLIT_ERR_NOT_SUPPORTED},
+      {"source format 3", [](BlitDescriptor& d) { d.lSrcFormat = 3; }, BLIT_ERR_BAD_ARGUMENT},
+      {"source format 11", [](BlitDescriptor& d) { d.lSrcFormat = 11; }, BLIT_ERR_BAD_ARGUMENT},
+      {"source format -1", [](BlitDescriptor& d) { d.lSrcFormat = -1; }, BLIT_ERR_BAD_ARGUMENT},
+      {"destination format 0", [](BlitDescriptor& d) { d.lDstFormat = 0; }, BLIT_ERR_BAD_ARGUMENT},
+      {"destination format 3", [](BlitDescriptor& d) { d.lDstFormat = 3; }, BLIT_ERR_BAD_ARGUMENT},
+      {"destination format 12", [](BlitDescriptor& d) { d.lDstFormat = 12; }, BLIT_ERR_BAD_ARGUMENT},
+      {"no destination memory", [](BlitDescriptor& d) { d.pDstMem = nullptr; }, BLIT_ERR_BAD_ARGUMENT},
+      {"no source memory", [](BlitDescriptor& d) { d.pSrcMem = nullptr; }, BLIT_ERR_BAD_ARGUMENT},
+      {"palettised source with a flag",
+       [this](BlitDescriptor& d) { d.lSrcFormat = BLIT_FMT_PAL8, d.pPalMem = pal_, d.dwFlags = BLIT_FLAG_COLOR_KEY; },
+       BLIT_ERR_BAD_ARGUMENT},
+      {"palettised source without a palette", [](BlitDescriptor& d) { d.lSrcFormat = BLIT_FMT_PAL8; },
+       BLIT_ERR_BAD_ARGUMENT},
+      {"palettised source with rop 0x66",
+       [this](BlitDescriptor& d) { d.lSrcFormat = BLIT_FMT_PAL4, d.pPalMem = pal_, d.dwRop = 0x66; },
+       BLIT_ERR_BAD_ARGUMENT},
+      {"destination offset equal to the memory size", [this](BlitDescriptor& d) { d.dwDstOffset = fb_->dwSize; },
+       BLIT_ERR_BAD_ARGUMENT},
+      {"source offset equal to the memory size", [this](BlitDescriptor& d) { d.dwSrcOffset = src_->dwSize; },
+       BLIT_ERR_BAD_ARGUMENT},
+      // The core refuses what reaches outside its memory: the library reports a queue failure.
+      {"rectangle beyond the source surface", [](BlitDescriptor& d) { d.lSrcX = 10; }, BLIT_ERR_FAILED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlitDescriptor d = desc_;
+    c.change(d);
+    BlitClipRect clip = {0, 0, 800, 480};
+    ASSERT_EQ(QueueClippedBlit(ctx_, &d, c.clipCount, &clip), c.expected);
+    EXPECT_EQ(services::backend::PendingTransfers(), 0u);
+  }
+}
+
+TEST_F(BlitRequestTest, ClipThatMissesQueuesNothing) {
+  BlitClipRect clip = {200, 200, 300, 300};
+  EXPECT_EQ(QueueClippedBlit(ctx_, &desc_, 1, &clip), BLIT_OK);
+  EXPECT_TRUE(services::backend::OfferedCommands().empty());
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// blitwick run as a program on a fresh board: its screen at the moment the copy is
+// complete, and the one line it prints for each failure.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <vector>
+
+#include "car_picture.h"
+#include "support/board_fixture.h"
+#include "support/run_program.h"
+
+namespace {
+
+using testing_support::FreshDir;
+using testing_support::ProgramPath;
+using testing_support::RunProgram;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return p[0] << 16 | p[1] << 8 | p[2];
+  }
+};
+
+bool ReadPng(const std::string& path, Image* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+}
+
+// A picture pixel as the screen shows it: RGB565 keeps the top bits of each channel.
+uint32_t OnScreen(uint32_t rgb, bool rgb565) {
+  if (!rgb565) return rgb & 0xFFFFFF;
+  uint32_t r = (rgb >> 19) & 0x1F, g = (rgb >> 10) & 0x3F, b = (rgb >> 3) & 0x1F;
+  return ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+}
+
+testing_support::RunResult RunBlitwick(const std::string& dir, const std::string& script,
+                                       std::map<std::string, std::string> env = {}) {
+  env["BOARD_DIR"] = dir;
+  env["BOARD_SCRIPT"] = script;
+  return RunProgram(ProgramPath("blitwick"), {}, env);
+}
+
+class BlitwickScreen : public testing::TestWithParam<const char*> {};
+
+TEST_P(BlitwickScreen, WhiteWithThePictureAt20x20) {
+  std::string name = GetParam();
+  auto dir = FreshDir("blitwick-" + name);
+  auto result = RunBlitwick(dir.string(), std::string(BLIT_SCENARIOS) + "/blit_" + name + ".txt");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  Image shot;
+  ASSERT_TRUE(ReadPng((dir / "blitwick.png").string(), &shot)) << result.err;
+  ASSERT_EQ(shot.width, 800);
+  ASSERT_EQ(shot.height, 480);
+  int wrong = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 800; ++x) {
+      bool inPicture = x >= 20 && x <= 144 && y >= 20 && y <= 103;
+      uint32_t expected =
+          inPicture ? OnScreen(g_adwCarPixels[(y - 20) * 125 + (x - 20)], name == "rgb565") : 0xFFFFFF;
+      if (shot.At(x, y) != expected && ++wrong <= 5)
+        ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << std::hex << shot.At(x, y) << ", not " << expected;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BlitwickScreen, testing::Values("rgb565", "argb8888"));
+
+TEST(BlitwickFailures, OneLineEachAndEverythingReleased) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* line;
+    bool contextClosed;
+  };
+  const Case cases[] = {
+      {"no display-class device", "set svc.displays 0\n", "Corvane device not found\n", false},
+      {"context without a display", "fault call KZMSRVOpenDCDevice nth 2\n", "KZM2DGetFrameBuffer failed\n", true},
+      {"unrecognised display format", "set svc.display.format 2\n", "KZM2DGetScreenMode failed\n", true},
+      {"refused blit", "fault call HLXQueueTransfer\n", "KZM2DBlt failed\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dir = FreshDir("blitwick-failure");
+    std::string script = (dir / "script.txt").string();
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(c.script, f);
+    std::fclose(f);
+    auto result = RunBlitwick(dir.string(), script, {{"BOARD_TRACE", "svc"}});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, c.line);
+    // Whatever failed, a context that was created is closed.
+    bool closed = result.err.find("ServicesDestroyMemoryContext(") != std::string::npos;
+    EXPECT_EQ(closed, c.contextClosed) << result.err;
+  }
+}
+
+TEST(BlitwickFailures, RefusedBlitStillFreesThePicture) {
+  auto dir = FreshDir("blitwick-refused");
+  std::string script = (dir / "script.txt").string();
+  FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("fault call HLXQueueTransfer\n", f);
+  std::fclose(f);
+  auto result = RunBlitwick(dir.string(), script, {{"BOARD_TRACE", "svc"}});
+  EXPECT_EQ(result.out, "KZM2DBlt failed\n");
+  size_t freed = result.err.find("ServicesFreeDeviceMemory(");
+  ASSERT_NE(freed, std::string::npos) << result.err;
+  EXPECT_LT(freed, result.err.rfind("ServicesDisconnect(")) << "picture freed before the context closes";
+}
+
+}  // namespace

@@ -1,0 +1,408 @@
+// The core's 2D engine, driven through the services calls: each command type and
+// format pair checked pixel by pixel, and commands that reach outside their memory
+// refused before a byte is touched.
+#include <cstring>
+#include <functional>
+
+#include "blit_fixture.h"
+#include "board/clock.h"
+
+namespace {
+
+class EngineTest : public BlitTest {
+ protected:
+  void SetUp() override {
+    BlitTest::SetUp();
+    ASSERT_EQ(ServicesConnect(&conn_), SVC_OK);
+    ASSERT_EQ(ServicesAcquireDeviceData(&conn_, 0, &dev_, 0), SVC_OK);
+    DWORD heaps = 0;
+    ASSERT_EQ(ServicesCreateMemoryContext(&dev_, &memContext_, &heaps, heaps_), SVC_OK);
+    ASSERT_EQ(HLXCreateTransferContext(&dev_, HLX_TRANSFER_CONTEXT_2D, &memContext_, &transfer_), SVC_OK);
+  }
+  void TearDown() override {
+    Finish();
+    ServicesDisconnect(&conn_);
+    BlitTest::TearDown();
+  }
+
+  SVC_MEM_INFO* Alloc(DWORD size) {
+    SVC_MEM_INFO* info = nullptr;
+    EXPECT_EQ(ServicesAllocDeviceMemory(&dev_, heaps_[0].hHeap, 3, size, 16, &info), SVC_OK);
+    return info;
+  }
+  static HLX_TRANSFER_COMMAND Blit(const SVC_MEM_INFO* src, DWORD srcFormat, DWORD srcStride, const SVC_MEM_INFO* dst,
+                                   DWORD dstFormat, DWORD dstStride, LONG w, LONG h) {
+    HLX_TRANSFER_COMMAND c{};
+    c.dwType = HLX_CMD_BLIT;
+    c.dwSrcValid = 1;
+    c.dwSrcDevVAddr = src->dwDevVAddr;
+    c.dwSrcWidth = w;
+    c.dwSrcHeight = h;
+    c.dwSrcStride = srcStride;
+    c.dwSrcFormat = srcFormat;
+    c.dwSrcAccess = 3;
+    c.dwSrcSyncObject = src->dwSyncObject;
+    c.dwSrcRectValid = 1;
+    c.sSrcRect = {0, 0, w, h};
+    Destination(&c, dst, dstFormat, dstStride, w, h);
+    return c;
+  }
+  static void Destination(HLX_TRANSFER_COMMAND* c, const SVC_MEM_INFO* dst, DWORD format, DWORD stride, LONG w, LONG h) {
+    c->dwDstValid = 1;
+    c->dwDstDevVAddr = dst->dwDevVAddr;
+    c->dwDstWidth = w;
+    c->dwDstHeight = h;
+    c->dwDstStride = stride;
+    c->dwDstFormat = format;
+    c->dwDstAccess = 3;
+    c->dwDstSyncObject = dst->dwSyncObject;
+    c->dwDstRectCount = 1;
+    c->sDstRect = {0, 0, w, h};
+  }
+  SVC_STATUS Queue(const HLX_TRANSFER_COMMAND& c) { return HLXQueueTransfer(transfer_, &c); }
+  static void Finish() {
+    board::WaitUntil([] { return services::backend::PendingTransfers() == 0; }, std::nullopt, board::WaitKind::Plain);
+  }
+  static uint32_t Pixel(const SVC_MEM_INFO* m, DWORD stride, int bits, int x, int y) {
+    uint32_t v = 0;
+    std::memcpy(&v, static_cast<const uint8_t*>(m->pvCpuVAddr) + y * stride + x * bits / 8, bits / 8);
+    return v;
+  }
+  static void Put(SVC_MEM_INFO* m, DWORD stride, int bits, int x, int y, uint32_t v) {
+    std::memcpy(static_cast<uint8_t*>(m->pvCpuVAddr) + y * stride + x * bits / 8, &v, bits / 8);
+  }
+
+  SVC_CONNECTION conn_{};
+  SVC_DEVICE_DATA dev_{};
+  SVC_HEAP_RECORD heaps_[SVC_MAX_HEAPS]{};
+  HANDLE memContext_ = nullptr;
+  HANDLE transfer_ = nullptr;
+};
+
+struct FormatColours {
+  DWORD format;
+  int bits;
+  uint32_t black, white, red, blue;
+};
+// The same four colours stored in each destination format.
+const FormatColours kFormats[] = {
+    {SVC_PIXEL_FORMAT_RGB565, 16, 0x0000, 0xFFFF, 0xF800, 0x001F},
+    {SVC_PIXEL_FORMAT_ARGB1555, 16, 0x8000, 0xFFFF, 0xFC00, 0x801F},
+    {SVC_PIXEL_FORMAT_ARGB4444, 16, 0xF000, 0xFFFF, 0xFF00, 0xF00F},
+    {SVC_PIXEL_FORMAT_ARGB8888, 32, 0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF0000FF},
+};
+
+TEST_F(EngineTest, CopiesConvertBetweenEveryFormatPair) {
+  // A 4-byte-multiple stride takes pixman's path; an odd one the engine's own.
+  for (DWORD pad : {0u, 2u}) {
+    for (const auto& s : kFormats) {
+      for (const auto& d : kFormats) {
+        SCOPED_TRACE(testing::Message() << "format " << s.format << " to " << d.format << ", pad " << pad);
+        DWORD ss = 4 * s.bits / 8 + pad, ds = 4 * d.bits / 8 + pad;
+        SVC_MEM_INFO* src = Alloc(ss * 2);
+        SVC_MEM_INFO* dst = Alloc(ds * 2);
+        const uint32_t in[4] = {s.black, s.white, s.red, s.blue};
+        for (int x = 0; x < 4; ++x) Put(src, ss, s.bits, x, 0, in[x]);
+        for (int x = 0; x < 4; ++x) Put(dst, ds, d.bits, x, 1, 0x1234);
+        ASSERT_EQ(Queue(Blit(src, s.format, ss, dst, d.format, ds, 4, 1)), SVC_OK);
+        EXPECT_EQ(Pixel(dst, ds, d.bits, 0, 0), 0u) << "not done before its time";
+        Finish();
+        const uint32_t out[4] = {d.black, d.white, d.red, d.blue};
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(dst, ds, d.bits, x, 0), out[x]) << "pixel " << x;
+        EXPECT_EQ(Pixel(dst, ds, d.bits, 0, 1), 0x1234u) << "row below untouched";
+      }
+    }
+  }
+}
+
+TEST_F(EngineTest, ConversionTruncatesAndExpandsLikePixman) {
+  for (DWORD pad : {0u, 2u}) {
+    SVC_MEM_INFO* a = Alloc(64);
+    SVC_MEM_INFO* b = Alloc(64);
+    SVC_MEM_INFO* c = Alloc(64);
+    Put(a, 4 + pad * 2, 32, 0, 0, 0xFF123456);
+    ASSERT_EQ(Queue(Blit(a, 20, 4 + pad * 2, b, 1, 2 + pad, 1, 1)), SVC_OK);
+    ASSERT_EQ(Queue(Blit(b, 1, 2 + pad, c, 20, 4 + pad * 2, 1, 1)), SVC_OK);
+    Finish();
+    EXPECT_EQ(Pixel(b, 2, 16, 0, 0), 0x11AAu);
+    EXPECT_EQ(Pixel(c, 4, 32, 0, 0), 0xFF103452u);
+  }
+}
+
+TEST_F(EngineTest, FillsAndFillRops) {
+  struct Case {
+    const char* name;
+    DWORD colour;
+    DWORD rop;
+    uint32_t before, after;
+  };
+  const Case cases[] = {
+      {"solid", 0xFFFF0000, 0, 0xFF00FF00, 0xFFFF0000},
+      {"pattern invert 0x5a", 0xFFFFFFFF, 0x5A, 0xFF00FF00, 0x00FF00FF},
+      {"destination inversion 0xf5 of colour 0", 0, 0xF5, 0xFF00FF00, 0x00FF00FF},
+      {"pattern and destination 0xa0", 0xFF0000FF, 0xA0, 0xFF00FFFF, 0xFF0000FF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SVC_MEM_INFO* dst = Alloc(16 * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) Put(dst, 16, 32, x, y, c.before);
+    HLX_TRANSFER_COMMAND cmd{};
+    cmd.dwType = HLX_CMD_FILL;
+    cmd.dwColour = c.colour;
+    cmd.dwKeyColour = c.rop;
+    Destination(&cmd, dst, 20, 16, 4, 4);
+    cmd.sDstRect = {1, 1, 3, 4};
+    ASSERT_EQ(Queue(cmd), SVC_OK);
+    Finish();
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        bool inside = x >= 1 && x < 3 && y >= 1;
+        EXPECT_EQ(Pixel(dst, 16, 32, x, y), inside ? c.after : c.before) << x << "," << y;
+      }
+  }
+  // A fill onto RGB565 converts its colour.
+  SVC_MEM_INFO* dst = Alloc(8);
+  HLX_TRANSFER_COMMAND cmd{};
+  cmd.dwType = HLX_CMD_FILL;
+  cmd.dwColour = 0xFF00FF00;
+  Destination(&cmd, dst, 1, 8, 4, 1);
+  ASSERT_EQ(Queue(cmd), SVC_OK);
+  Finish();
+  EXPECT_EQ(Pixel(dst, 8, 16, 3, 0), 0x07E0u);
+}
+
+TEST_F(EngineTest, HardwareRopsOverSourceAndDestination) {
+  const uint32_t S = 0xF0F0F0F0, D = 0xFF00FF00;
+  struct Case {
+    BYTE rop;
+    bool source;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0x66, true, S ^ D}, {0x88, true, S & D}, {0xEE, true, S | D}, {0x33, true, ~S},
+      {0x44, true, S & ~D}, {0x55, false, ~D}, {0xAA, false, D},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rop 0x" << std::hex << int(c.rop));
+    SVC_MEM_INFO* src = Alloc(8);
+    SVC_MEM_INFO* dst = Alloc(8);
+    Put(src, 8, 32, 0, 0, S);
+    Put(src, 8, 32, 1, 0, S);
+    Put(dst, 8, 32, 0, 0, D);
+    Put(dst, 8, 32, 1, 0, D);
+    HLX_TRANSFER_COMMAND cmd = Blit(src, 20, 8, dst, 20, 8, 2, 1);
+    cmd.byRop3 = c.rop;
+    if (!c.source) {
+      cmd.dwSrcValid = cmd.dwSrcRectValid = 0;
+      std::memset(reinterpret_cast<uint8_t*>(&cmd) + 184, 0, 32);
+      std::memset(&cmd.sSrcRect, 0, sizeof cmd.sSrcRect);
+    }
+    ASSERT_EQ(Queue(cmd), SVC_OK);
+    Finish();
+    EXPECT_EQ(Pixel(dst, 8, 32, 1, 0), c.expected);
+  }
+}
+
+TEST_F(EngineTest, PatternTilesTheSource) {
+  SVC_MEM_INFO* src = Alloc(2 * 2 * 4);
+  SVC_MEM_INFO* dst = Alloc(5 * 3 * 4);
+  const uint32_t p[4] = {1, 2, 3, 4};
+  for (int i = 0; i < 4; ++i) Put(src, 8, 32, i % 2, i / 2, p[i]);
+  HLX_TRANSFER_COMMAND cmd = Blit(src, 20, 8, dst, 20, 20, 2, 2);
+  cmd.dwPatternFromSource = 1;
+  cmd.dwDstWidth = 5;
+  cmd.dwDstHeight = 3;
+  cmd.sDstRect = {0, 0, 5, 3};
+  ASSERT_EQ(Queue(cmd), SVC_OK);
+  Finish();
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(Pixel(dst, 20, 32, x, y), p[(y % 2) * 2 + x % 2]) << x << "," << y;
+}
+
+TEST_F(EngineTest, ColourKeys) {
+  // Source 565: red, blue; destination 8888: white, black.
+  struct Case {
+    const char* name;
+    DWORD mode;
+    DWORD key;
+    DWORD mask;
+    uint32_t out0, out1;
+  };
+  const Case cases[] = {
+      {"source key skips red", HLX_KEY_SOURCE, 0xFF0000, 0xF8FCF8, 0xFFFFFFFF, 0xFF0000FF},
+      {"source key under the mask", HLX_KEY_SOURCE, 0xFC0307, 0xF8FCF8, 0xFFFFFFFF, 0xFF0000FF},
+      {"destination key writes over white only", HLX_KEY_DEST, 0xFFFFFF, 0xFFFFFF, 0xFFFF0000, 0xFF000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SVC_MEM_INFO* src = Alloc(4);
+    SVC_MEM_INFO* dst = Alloc(8);
+    Put(src, 4, 16, 0, 0, 0xF800);
+    Put(src, 4, 16, 1, 0, 0x001F);
+    Put(dst, 8, 32, 0, 0, 0xFFFFFFFF);
+    Put(dst, 8, 32, 1, 0, 0xFF000000);
+    HLX_TRANSFER_COMMAND cmd = Blit(src, 1, 4, dst, 20, 8, 2, 1);
+    cmd.dwKeyMode = c.mode;
+    cmd.dwKeyColour = c.key;
+    cmd.dwKeyMask = c.mask;
+    ASSERT_EQ(Queue(cmd), SVC_OK);
+    Finish();
+    EXPECT_EQ(Pixel(dst, 8, 32, 0, 0), c.out0);
+    EXPECT_EQ(Pixel(dst, 8, 32, 1, 0), c.out1);
+  }
+}
+
+TEST_F(EngineTest, AlphaModes) {
+  // White with alpha 0x40 over opaque black.
+  struct Case {
+    const char* name;
+    DWORD mode;
+    BYTE global;
+    uint32_t source, expected;
+  };
+  const Case cases[] = {
+      {"global 0x80", HLX_ALPHA_GLOBAL, 0x80, 0x40FFFFFF, 0xFF808080},
+      {"per pixel, straight", HLX_ALPHA_PERPIXEL, 0, 0x40FFFFFF, 0xFF404040},
+      {"per pixel, premultiplied", HLX_ALPHA_PERPIXEL_PREMULT, 0, 0x40404040, 0xFF404040},
+      {"per pixel scaled by global 0x80", HLX_ALPHA_GLOBAL_PERPIXEL, 0x80, 0x40FFFFFF, 0xFF202020},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SVC_MEM_INFO* src = Alloc(4);
+    SVC_MEM_INFO* dst = Alloc(4);
+    Put(src, 4, 32, 0, 0, c.source);
+    Put(dst, 4, 32, 0, 0, 0xFF000000);
+    HLX_TRANSFER_COMMAND cmd = Blit(src, 20, 4, dst, 20, 4, 1, 1);
+    cmd.dwAlphaMode = c.mode;
+    cmd.byGlobalAlpha = c.global;
+    ASSERT_EQ(Queue(cmd), SVC_OK);
+    Finish();
+    EXPECT_EQ(Pixel(dst, 4, 32, 0, 0), c.expected);
+  }
+}
+
+TEST_F(EngineTest, PalettisedSources) {
+  struct Case {
+    DWORD format;
+    DWORD bits;
+    uint8_t bytes[2];  // indices, the first pixel in the high bits
+    int indices[4];
+  };
+  const Case cases[] = {
+      {SVC_PIXEL_FORMAT_PAL8, 8, {3, 200}, {3, 200, -1, -1}},
+      {SVC_PIXEL_FORMAT_PAL4, 4, {0x3C, 0x01}, {3, 12, 0, 1}},
+      {SVC_PIXEL_FORMAT_PAL1, 1, {0xA0, 0}, {1, 0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    SVC_MEM_INFO* src = Alloc(4);
+    SVC_MEM_INFO* pal = Alloc(1024);
+    SVC_MEM_INFO* dst = Alloc(16);
+    std::memcpy(src->pvCpuVAddr, c.bytes, 2);
+    for (int i = 0; i < 256; ++i) Put(pal, 1024, 32, i, 0, 0xFF000000u | i * 0x010101u);
+    int n = c.bits == 8 ? 2 : 4;
+    HLX_TRANSFER_COMMAND cmd = Blit(src, c.format, 4, dst, 20, 16, n, 1);
+    cmd.dwType = HLX_CMD_PALETTE_BLIT;
+    cmd.dwColour = 20;
+    cmd.dwKeyColour = c.bits;
+    cmd.dwKeyMask = pal->dwDevVAddr;
+    ASSERT_EQ(Queue(cmd), SVC_OK);
+    Finish();
+    for (int x = 0; x < n; ++x) EXPECT_EQ(Pixel(dst, 16, 32, x, 0), 0xFF000000u | c.indices[x] * 0x010101u) << x;
+  }
+}
+
+TEST_F(EngineTest, OverlappingCopyInOneBlock) {
+  SVC_MEM_INFO* m = Alloc(8 * 4);
+  for (int x = 0; x < 8; ++x) Put(m, 32, 32, x, 0, x + 1);
+  for (DWORD stride : {32u, 30u}) {  // pixman's path and the engine's
+    for (int x = 0; x < 7; ++x) Put(m, stride, 32, x, 0, x + 1);
+    HLX_TRANSFER_COMMAND cmd = Blit(m, 20, stride, m, 20, stride, 6, 1);
+    cmd.dwSrcWidth = cmd.dwDstWidth = 7;
+    cmd.sDstRect = {1, 0, 7, 1};
+    ASSERT_EQ(Queue(cmd), SVC_OK);
+    Finish();
+    for (int x = 1; x < 7; ++x) EXPECT_EQ(Pixel(m, stride, 32, x, 0), static_cast<uint32_t>(x)) << x;
+  }
+}
+
+TEST_F(EngineTest, RefusesCommandsThatReachOutsideTheirMemory) {
+  SVC_MEM_INFO* src = Alloc(16 * 16 * 4);
+  SVC_MEM_INFO* pal = Alloc(64);
+  SVC_MEM_INFO* dst = Alloc(16 * 16 * 2);
+  SVC_MEM_INFO* small = Alloc(64);
+  // A block in another memory context: out of this transfer context's reach.
+  HANDLE otherContext = nullptr;
+  SVC_HEAP_RECORD otherHeaps[SVC_MAX_HEAPS];
+  DWORD n = 0;
+  ASSERT_EQ(ServicesCreateMemoryContext(&dev_, &otherContext, &n, otherHeaps), SVC_OK);
+  SVC_MEM_INFO* foreign = nullptr;
+  ASSERT_EQ(ServicesAllocDeviceMemory(&dev_, otherHeaps[0].hHeap, 3, 4096, 16, &foreign), SVC_OK);
+
+  const HLX_TRANSFER_COMMAND base = Blit(src, 20, 64, dst, 1, 32, 16, 16);
+  struct Case {
+    const char* name;
+    std::function<void(HLX_TRANSFER_COMMAND&)> change;
+  };
+  const Case cases[] = {
+      {"unknown type", [](HLX_TRANSFER_COMMAND& c) { c.dwType = 2; }},
+      {"reserved byte set", [](HLX_TRANSFER_COMMAND& c) { reinterpret_cast<uint8_t*>(&c)[100] = 1; }},
+      {"destination format RGB888", [](HLX_TRANSFER_COMMAND& c) { c.dwDstFormat = 3; }},
+      {"source format unknown", [](HLX_TRANSFER_COMMAND& c) { c.dwSrcFormat = 7; }},
+      {"destination not valid", [](HLX_TRANSFER_COMMAND& c) { c.dwDstValid = 0; }},
+      {"access not 3", [](HLX_TRANSFER_COMMAND& c) { c.dwSrcAccess = 1; }},
+      {"rectangle beyond the surface", [](HLX_TRANSFER_COMMAND& c) { c.sDstRect = {1, 0, 17, 16}; }},
+      {"negative rectangle", [](HLX_TRANSFER_COMMAND& c) { c.sDstRect = {-1, 0, 15, 16}, c.sSrcRect = {0, 0, 16, 16}; }},
+      {"inverted rectangle", [](HLX_TRANSFER_COMMAND& c) { c.sDstRect = {16, 0, 0, 16}; }},
+      {"source rectangle beyond its surface", [](HLX_TRANSFER_COMMAND& c) { c.sSrcRect = {1, 0, 17, 16}; }},
+      {"stride shorter than a row", [](HLX_TRANSFER_COMMAND& c) { c.dwDstStride = 30; }},
+      {"surface taller than its block", [](HLX_TRANSFER_COMMAND& c) { c.dwDstHeight = 17; }},
+      {"stride that leaves the block", [](HLX_TRANSFER_COMMAND& c) { c.dwSrcStride = 68; }},
+      {"address in no block", [](HLX_TRANSFER_COMMAND& c) { c.dwSrcDevVAddr = 0x0FFFFFF0; }},
+      {"address near the end of a block", [&](HLX_TRANSFER_COMMAND& c) { c.dwDstDevVAddr = dst->dwDevVAddr + 500; }},
+      {"sync object of another block", [&](HLX_TRANSFER_COMMAND& c) { c.dwDstSyncObject = small->dwSyncObject; }},
+      {"block of another memory context",
+       [&](HLX_TRANSFER_COMMAND& c) { c.dwSrcDevVAddr = foreign->dwDevVAddr, c.dwSrcSyncObject = foreign->dwSyncObject; }},
+      {"sizes differ", [](HLX_TRANSFER_COMMAND& c) { c.sSrcRect = {0, 0, 8, 16}; }},
+      {"rotated area beyond the surface", [](HLX_TRANSFER_COMMAND& c) { c.dwRotation = 2, c.sDstRect = {0, 0, 16, 17}; }},
+      {"palette beyond its block",
+       [&](HLX_TRANSFER_COMMAND& c) {
+         c.dwType = HLX_CMD_PALETTE_BLIT, c.dwColour = 20, c.dwSrcFormat = 14, c.dwKeyColour = 8,
+         c.dwKeyMask = pal->dwDevVAddr;
+       }},
+      {"bits per index that differ from the format",
+       [&](HLX_TRANSFER_COMMAND& c) {
+         c.dwType = HLX_CMD_PALETTE_BLIT, c.dwColour = 20, c.dwSrcFormat = 15, c.dwKeyColour = 8,
+         c.dwKeyMask = src->dwDevVAddr;
+       }},
+      {"fill with a source", [](HLX_TRANSFER_COMMAND& c) { c.dwType = HLX_CMD_FILL; }},
+      {"key colour without key mode", [](HLX_TRANSFER_COMMAND& c) { c.dwKeyColour = 5; }},
+      {"rotation 4", [](HLX_TRANSFER_COMMAND& c) { c.dwRotation = 4; }},
+  };
+  std::vector<uint8_t> before(static_cast<uint8_t*>(dst->pvCpuVAddr), static_cast<uint8_t*>(dst->pvCpuVAddr) + 512);
+  std::memset(src->pvCpuVAddr, 0x5A, 16 * 16 * 4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HLX_TRANSFER_COMMAND cmd = base;
+    c.change(cmd);
+    EXPECT_EQ(Queue(cmd), SVC_ERROR_BAD_COMMAND);
+    EXPECT_EQ(services::backend::PendingTransfers(), 0u);
+  }
+  EXPECT_EQ(HLXQueueTransfer(nullptr, &base), SVC_ERROR_BAD_HANDLE);
+  EXPECT_EQ(HLXQueueTransfer(transfer_, nullptr), SVC_ERROR_INVALID_PARAMS);
+  EXPECT_EQ(std::memcmp(before.data(), dst->pvCpuVAddr, 512), 0);
+  ASSERT_EQ(Queue(base), SVC_OK) << "the base command itself is good";
+}
+
+TEST_F(EngineTest, FreedBlockStaysWhileACommandWritesIt) {
+  SVC_MEM_INFO* src = Alloc(64);
+  SVC_MEM_INFO* dst = Alloc(64);
+  ASSERT_EQ(Queue(Blit(src, 20, 64, dst, 20, 64, 16, 1)), SVC_OK);
+  EXPECT_EQ(ServicesFreeDeviceMemory(&dev_, dst), SVC_OK);
+  EXPECT_EQ(ServicesFreeDeviceMemory(&dev_, src), SVC_OK);
+  Finish();  // runs on bytes the queue still holds; a sanitizer build catches a use after free
+  EXPECT_EQ(ServicesFreeDeviceMemory(&dev_, dst), SVC_ERROR_INVALID_PARAMS) << "freed once only";
+}
+
+}  // namespace
