@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,17 +195,70 @@ TEST_F(StreamScenario, ExtensionNameEachRendererNeeds) {
   EXPECT_EQ(mere.out, kStarted);
 }
 
-// The driver is deactivated when its device cannot be opened, and after a completed run.
-TEST_F(StreamScenario, DriverIsUnloadedOnEveryPath) {
-  for (const char* setup : {"fault open BCE1:", "set bce.buffers 0", "# a completed run"}) {
-    dir_ = FreshDir("unload");
-    std::ofstream(dir_ / "run.script") << setup << "\nwait 2000\nkey VK_RETURN\n";
-    RunResult r = RunProgram(ProgramPath("brookmere"), {},
+// What each path releases, and in which order: a completed run, and a loop ended by a
+// driver that never fills, release EGL first; a failure before the loop closes the
+// device first. T = eglTerminate, C = BCE1: closed, D = driver deactivated.
+std::string ReleaseOrder(const std::string& trace) {
+  std::string order;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("eglTerminate(") != std::string::npos) order += 'T';
+    if (line.find("Close BCE1:") != std::string::npos) order += 'C';
+    if (line.find("DeactivateDevice BCE1:") != std::string::npos) order += 'D';
+  }
+  return order;
+}
+
+TEST_P(StreamScenario, ReleasesInOrderOnEveryPath) {
+  struct {
+    const char* setup;
+    const char* order;
+  } rows[] = {
+      {"# a completed run", "TCD"},
+      {"fault ioctl BCE1: 0x800 always", "TCD"},
+      {"fault open BCE1:", "D"},
+      {"fault ioctl BCE1: 0x801", "CDT"},
+      {"set gfx.extension none", "TCDT"},  // InitEgl's own release, then the failure path's
+      {"set bce.buffers 0", "CDT"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.setup);
+    dir_ = FreshDir("release");
+    std::ofstream(dir_ / "run.script") << row.setup << "\nwait 2000\nkey VK_RETURN\n";
+    RunResult r = RunProgram(ProgramPath(GetParam()), {},
                              {{"BOARD_DIR", (dir_ / "board").string()},
                               {"BOARD_SCRIPT", (dir_ / "run.script").string()},
-                              {"BOARD_TRACE", "+bce"}});
-    EXPECT_NE(r.err.find("BCE1: unloaded"), std::string::npos) << setup << "\n" << r.err;
+                              {"BOARD_TRACE", "+egl,+dev"}});
+    EXPECT_EQ(ReleaseOrder(r.err), row.order);
   }
+}
+
+// Buffers are asked for in rotation, and Up resumes with the one after the last filled;
+// while frozen no fill goes out (beyond the one of the pass that takes the key).
+TEST_F(StreamScenario, FillsInRotationAndNotWhileFrozen) {
+  dir_ = FreshDir("rotation");
+  std::ofstream(dir_ / "run.script") << "wait 1300\nkey VK_DOWN\nwait 400\nkey VK_UP\nwait 300\nkey VK_RETURN\n";
+  RunResult r = RunProgram(ProgramPath("brookmere"), {},
+                           {{"BOARD_DIR", (dir_ / "board").string()},
+                            {"BOARD_SCRIPT", (dir_ / "run.script").string()},
+                            {"BOARD_TRACE", "+bce,+script"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<int> filled;
+  int fillsWhileFrozen = -1;
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("key VK_DOWN") != std::string::npos) fillsWhileFrozen = 0;
+    if (line.find("key VK_UP") != std::string::npos) {
+      EXPECT_GE(fillsWhileFrozen, 0) << "Up before Down";
+      EXPECT_LE(fillsWhileFrozen, 1);
+    }
+    size_t at = line.find("IOCTL_BCE_FILL_BUFFER ");
+    if (at == std::string::npos || line.find("= frame") == std::string::npos) continue;
+    filled.push_back(std::atoi(line.c_str() + at + 22));
+    if (fillsWhileFrozen >= 0) ++fillsWhileFrozen;
+  }
+  ASSERT_GT(filled.size(), 8u);
+  for (size_t i = 0; i < filled.size(); ++i) EXPECT_EQ(filled[i], static_cast<int>(i % 4)) << "fill " << i;
 }
 
 }  // namespace
