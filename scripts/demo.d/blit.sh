@@ -9,7 +9,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 for format in rgb565 argb8888; do
   board="$(mktemp -d)"
-  BOARD_DIR="$board" BOARD_SCRIPT="$here/tests/scenarios/blit_$format.txt" "$BIN/blitwick" >"$board/stdout"
+  BOARD_DIR="$board" BOARD_SCRIPT="$here/tests/scenarios/blit/blit_$format.script" "$BIN/blitwick" >"$board/stdout"
   if [ -s "$board/stdout" ]; then
     echo "blitwick ($format) reported:" >&2
     cat "$board/stdout" >&2

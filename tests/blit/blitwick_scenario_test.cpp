@@ -54,7 +54,7 @@ class BlitwickScreen : public testing::TestWithParam<const char*> {};
 TEST_P(BlitwickScreen, WhiteWithThePictureAt20x20) {
   std::string name = GetParam();
   auto dir = FreshDir("blitwick-" + name);
-  auto result = RunBlitwick(dir.string(), std::string(BLIT_SCENARIOS) + "/blit_" + name + ".txt");
+  auto result = RunBlitwick(dir.string(), std::string(BLIT_SCENARIOS) + "/blit_" + name + ".script");
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");
   Image shot;
