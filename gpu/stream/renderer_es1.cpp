@@ -11,9 +11,6 @@
 
 #include "stream_scene.h"
 
-EGLDisplay g_eglDisplay = NULL;
-EGLSurface g_eglSurface = NULL;
-EGLContext g_eglContext = NULL;
 
 PFNGLTEXBINDSTREAMQTXPROC g_pfnTexBindStream = NULL;
 PFNGLGETTEXSTREAMDEVICEATTRIBUTEIVQTXPROC g_pfnGetTexStreamDeviceAttributeiv = NULL;
@@ -64,28 +61,10 @@ int InitSceneES1(void) {
 }
 
 int InitEgl(void) {
-  EGLint major, minor, count;
-  EGLConfig configs[2];
   static const EGLint kConfigAttribs[] = {EGL_BUFFER_SIZE, EGL_DONT_CARE, EGL_RED_SIZE,   5, EGL_GREEN_SIZE, 6,
                                           EGL_BLUE_SIZE,   5,             EGL_DEPTH_SIZE, 8, EGL_NONE};
 
-  g_eglDisplay = eglGetDisplay(g_hdc);
-  if (eglInitialize(g_eglDisplay, &major, &minor) != EGL_TRUE) EglFatal("eglInitialize");
-  if (eglGetConfigs(g_eglDisplay, configs, 2, &count) != EGL_TRUE) EglFatal("eglGetConfigs");
-  if (eglChooseConfig(g_eglDisplay, kConfigAttribs, configs, 2, &count) != EGL_TRUE) EglFatal("eglChooseConfig");
-  g_eglSurface = eglCreateWindowSurface(g_eglDisplay, configs[0], g_hWnd, NULL);
-  if (g_eglSurface == EGL_NO_SURFACE) EglFatal("eglCreateWindowSurface");
-  g_eglContext = eglCreateContext(g_eglDisplay, configs[0], EGL_NO_CONTEXT, NULL);
-  if (g_eglContext == EGL_NO_CONTEXT) EglFatal("eglCreateContext");
-  if (eglMakeCurrent(g_eglDisplay, g_eglSurface, g_eglSurface, g_eglContext) != EGL_TRUE) EglFatal("eglMakeCurrent");
-
-  if (InitSceneES1()) return 1;
-
-  eglMakeCurrent(g_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroyContext(g_eglDisplay, g_eglContext);
-  eglDestroySurface(g_eglDisplay, g_eglSurface);
-  eglTerminate(g_eglDisplay);
-  return 0;
+  return BindEgl(kConfigAttribs, NULL, InitSceneES1);
 }
 
 void DrawFrameES1(int index) {
@@ -111,8 +90,5 @@ void DrawFrameES1(int index) {
 }
 
 void ShutdownEgl(void) {
-  eglMakeCurrent(g_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroyContext(g_eglDisplay, g_eglContext);
-  eglDestroySurface(g_eglDisplay, g_eglSurface);
-  eglTerminate(g_eglDisplay);
+  ReleaseEgl();
 }

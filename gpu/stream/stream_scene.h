@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <EGL/egl.h>
+
 // The test window's device context and the window, set by TestMain before InitEgl.
 extern HDC g_hdc;
 extern HWND g_hWnd;
@@ -17,6 +19,19 @@ int InitEgl(void);
 void DrawFrameES2(int index);
 void DrawFrameES1(int index);
 void ShutdownEgl(void);
+
+// EGL bound to the test window, shared by the renderer's operations.
+extern EGLDisplay g_eglDisplay;
+extern EGLSurface g_eglSurface;
+extern EGLContext g_eglContext;
+
+// Binds EGL to the test window with the renderer's configuration and context
+// attributes, makes the context current and builds the scene with initScene. Returns 1
+// when all is ready; when the scene cannot be built EGL is released again and 0 is
+// returned. A failed EGL call ends the program (EglFatal).
+int BindEgl(const EGLint* configAttribs, const EGLint* contextAttribs, int (*initScene)(void));
+// Releases the context, the surface and the display; harmless when nothing is bound.
+void ReleaseEgl(void);
 
 // Reports a failed EGL call on standard error and ends the program with exit code 1.
 void EglFatal(const char* call);

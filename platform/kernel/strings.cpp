@@ -239,7 +239,7 @@ std::u16string FormatWide(const WCHAR* format, va_list argsIn) {
     }
     WCHAR conv = *p;
     if (!conv) {
-      out.append(start, p);  // an incomplete specification at the end is printed as is
+      out.append(start, p);  // an unfinished conversion at the end is printed as is
       break;
     }
     ++p;

@@ -50,6 +50,16 @@ RunResult Collect(pid_t pid, int outFd, int errFd, int timeoutSeconds) {
   return r;
 }
 
+// In the child: empty standard input, and standard output and error into the pipes.
+void WireChild(int out[2], int err[2]) {
+  int devnull = open("/dev/null", O_RDONLY);
+  dup2(devnull, 0);
+  dup2(out[1], 1);
+  dup2(err[1], 2);
+  close(out[0]);
+  close(err[0]);
+}
+
 }  // namespace
 
 RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
@@ -58,12 +68,7 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
-    int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
+    WireChild(out, err);
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
@@ -85,12 +90,7 @@ RunResult RunInChild(const std::function<int()>& body, int timeoutSeconds) {
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
-    int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
+    WireChild(out, err);
     int code = body();
     std::fflush(stdout);
     std::fflush(stderr);
