@@ -27,6 +27,7 @@ LONG KZM2DCreateDeviceContext(DWORD dwDisplayId, BlitContext** ppContext, DWORD 
   HANDLE hMemContext;
   LONG lResult;
   (void)dwFlags;
+  if (!ppContext) return BLIT_ERR_BAD_ARGUMENT;
 
   BlitContext* pContext = (BlitContext*)ServicesAllocZeroedUserMemory(sizeof(BlitContext));
   if (!pContext) return BLIT_ERR_OUT_OF_MEMORY;

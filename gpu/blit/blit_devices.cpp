@@ -11,7 +11,7 @@ LONG GetBlitApiRevision(LONG* plMajor, LONG* plMinor) {
 // Uses a connection and device data of its own: no context is needed to list devices.
 LONG KZM2DEnumerateDevices(BlitDeviceInfo* pDevices) {
   SVC_CONNECTION sConnection;
-  SVC_DEVICE_DATA sDevData;
+  SVC_DEVICE_DATA sDevData = {0, 0, 0};  // stays empty when the core lists no device of its own
   SVC_DEVICE_RECORD asDevices[SVC_MAX_DEVICES];
   SVC_DISPLAY_INFO sInfo;
   DWORD dwCount = 0;

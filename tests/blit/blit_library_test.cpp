@@ -2,6 +2,8 @@
 // core, with every failure path reached by injecting a fault into one services call.
 #include <cstring>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "blit_fixture.h"
 #include "board/clock.h"
@@ -108,6 +110,74 @@ TEST_F(LibraryTest, CreationFailuresLeaveNothingOpen) {
     EXPECT_EQ(ctx, reinterpret_cast<BlitContext*>(0x1)) << "the output is written only on success";
     EXPECT_EQ(services::backend::OpenObjects(), 0u);
   }
+  OpenBoard();
+  EXPECT_EQ(KZM2DCreateDeviceContext(1, nullptr, 0), BLIT_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(services::backend::OpenObjects(), 0u);
+}
+
+// The release calls a failed creation or a close makes, in the order made; a call that
+// failed by an injected fault counts too.
+std::vector<std::string> ReleaseCalls() {
+  static const char* const kReleases[] = {"KZMSRVUnmapDeviceClassMemory", "HLXDestroyTransferContext",
+                                          "KZMSRVCloseDCDevice", "ServicesCloseEventObject",
+                                          "ServicesDestroyMemoryContext", "ServicesDisconnect"};
+  std::vector<std::string> calls;
+  for (const auto& line : board::trace::Lines("svc")) {
+    std::string name = line.substr(0, line.find_first_of("(:"));
+    for (const char* r : kReleases)
+      if (name == r) calls.push_back(name);
+  }
+  return calls;
+}
+
+TEST_F(LibraryTest, ReleaseOrderOnFailedCreationAndClose) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> faults;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"transfer context refused",
+       {"call HLXCreateTransferContext"},
+       {"KZMSRVUnmapDeviceClassMemory", "KZMSRVCloseDCDevice", "ServicesCloseEventObject",
+        "ServicesDestroyMemoryContext", "ServicesDisconnect"}},
+      // The display open closes the display; when that fails, creation closes it again.
+      {"display info refused, first close fails",
+       {"call KZMSRVGetDCInfo", "call KZMSRVCloseDCDevice once"},
+       {"KZMSRVCloseDCDevice", "KZMSRVCloseDCDevice", "ServicesCloseEventObject", "ServicesDestroyMemoryContext",
+        "ServicesDisconnect"}},
+      {"devices not listed", {"call ServicesEnumerateDevices"}, {"ServicesCloseEventObject", "ServicesDisconnect"}},
+      {"event object refused", {"call ServicesOpenEventObject"}, {"ServicesDisconnect"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenBoard();
+    for (const auto& f : c.faults) Fault(f);
+    ClearTrace();
+    BlitContext* ctx = nullptr;
+    EXPECT_NE(KZM2DCreateDeviceContext(1, &ctx, 0), BLIT_OK);
+    EXPECT_EQ(ReleaseCalls(), c.expected);
+    EXPECT_EQ(services::backend::OpenObjects(), 0u);
+  }
+  OpenBoard();
+  BlitContext* ctx = nullptr;
+  ASSERT_EQ(KZM2DCreateDeviceContext(1, &ctx, 0), BLIT_OK);
+  ClearTrace();
+  EXPECT_EQ(CloseBlitContext(ctx), BLIT_OK);
+  EXPECT_EQ(ReleaseCalls(), (std::vector<std::string>{"KZMSRVUnmapDeviceClassMemory", "HLXDestroyTransferContext",
+                                                      "KZMSRVCloseDCDevice", "ServicesCloseEventObject",
+                                                      "ServicesDestroyMemoryContext", "ServicesDisconnect"}));
+}
+
+TEST_F(LibraryTest, GeneralHeapIsTheLastWhoseLow24IdBitsAre0) {
+  Set("svc.heaps", "0,1,0x3000000");
+  BlitContext* ctx = nullptr;
+  ASSERT_EQ(KZM2DCreateDeviceContext(1, &ctx, 0), BLIT_OK);
+  BlitMemory* mem = nullptr;
+  ASSERT_EQ(AllocBlitMemory(ctx, 64, 16, 0, &mem), BLIT_OK);
+  EXPECT_EQ(mem->psMemInfo->dwHeapId, 0x3000000u);
+  EXPECT_EQ(FreeBlitMemory(ctx, mem), BLIT_OK);
+  EXPECT_EQ(CloseBlitContext(ctx), BLIT_OK);
 }
 
 TEST_F(LibraryTest, ContextWithoutADisplay) {

@@ -200,6 +200,9 @@ TEST_F(BlitRequestTest, CommandsByteForByte) {
          d.dwFlags = BLIT_FLAG_GLOBAL_ALPHA | BLIT_FLAG_PERPIXEL_ALPHA, d.byGlobalAlpha = 0x80, d.byAlphaMode = 2;
        },
        [&] { return Join(With(Copy(), {{"alpha mode", 32, 4, 4}, {"global alpha", 36, 1, 0x80}}), Destination(fbAddr)); }},
+      {"global alpha alone",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_GLOBAL_ALPHA, d.byGlobalAlpha = 0x40, d.byAlphaMode = 1; },
+       [&] { return Join(With(Copy(), {{"alpha mode", 32, 4, 3}, {"global alpha", 36, 1, 0x40}}), Destination(fbAddr)); }},
       {"per-pixel alpha mode 2",
        [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_PERPIXEL_ALPHA, d.byAlphaMode = 2; },
        [&] { return Join(With(Copy(), {{"alpha mode", 32, 4, 2}}), Destination(fbAddr)); }},
@@ -292,6 +295,9 @@ TEST_F(BlitRequestTest, RefusalsQueueNothing) {
       {"destination format 12", [](BlitDescriptor& d) { d.lDstFormat = 12; }, BLIT_ERR_BAD_ARGUMENT},
       {"no destination memory", [](BlitDescriptor& d) { d.pDstMem = nullptr; }, BLIT_ERR_BAD_ARGUMENT},
       {"no source memory", [](BlitDescriptor& d) { d.pSrcMem = nullptr; }, BLIT_ERR_BAD_ARGUMENT},
+      {"rop 0xf0 reading the pattern surface without a source",
+       [](BlitDescriptor& d) { d.dwRop = 0xF0, d.dwFlags = BLIT_FLAG_PATTERN_SURFACE, d.pSrcMem = nullptr; },
+       BLIT_ERR_BAD_ARGUMENT},
       {"palettised source with a flag",
        [this](BlitDescriptor& d) { d.lSrcFormat = BLIT_FMT_PAL8, d.pPalMem = pal_, d.dwFlags = BLIT_FLAG_COLOR_KEY; },
        BLIT_ERR_BAD_ARGUMENT},
@@ -312,8 +318,13 @@ TEST_F(BlitRequestTest, RefusalsQueueNothing) {
     BlitDescriptor d = desc_;
     c.change(d);
     BlitClipRect clip = {0, 0, 800, 480};
+    size_t offered = services::backend::OfferedCommands().size();
     ASSERT_EQ(QueueClippedBlit(ctx_, &d, c.clipCount, &clip), c.expected);
     EXPECT_EQ(services::backend::PendingTransfers(), 0u);
+    // The library's own refusals never reach the queue.
+    if (c.expected != BLIT_ERR_FAILED) {
+      EXPECT_EQ(services::backend::OfferedCommands().size(), offered);
+    }
   }
 }
 

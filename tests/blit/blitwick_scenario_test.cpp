@@ -81,12 +81,14 @@ TEST(BlitwickFailures, OneLineEachAndEverythingReleased) {
     const char* script;
     const char* line;
     bool contextClosed;
+    int queries;  // completion queries: the frame-buffer wait once a frame buffer was obtained,
+                  // and the wait before the picture is freed
   };
   const Case cases[] = {
-      {"no display-class device", "set svc.displays 0\n", "Corvane device not found\n", false},
-      {"context without a display", "fault call KZMSRVOpenDCDevice nth 2\n", "KZM2DGetFrameBuffer failed\n", true},
-      {"unrecognised display format", "set svc.display.format 2\n", "KZM2DGetScreenMode failed\n", true},
-      {"refused blit", "fault call HLXQueueTransfer\n", "KZM2DBlt failed\n", true},
+      {"no display-class device", "set svc.displays 0\n", "Corvane device not found\n", false, 0},
+      {"context without a display", "fault call KZMSRVOpenDCDevice nth 2\n", "KZM2DGetFrameBuffer failed\n", true, 0},
+      {"unrecognised display format", "set svc.display.format 2\n", "KZM2DGetScreenMode failed\n", true, 1},
+      {"refused blit", "fault call HLXQueueTransfer\n", "KZM2DBlt failed\n", true, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +104,14 @@ TEST(BlitwickFailures, OneLineEachAndEverythingReleased) {
     // Whatever failed, a context that was created is closed.
     bool closed = result.err.find("ServicesDestroyMemoryContext(") != std::string::npos;
     EXPECT_EQ(closed, c.contextClosed) << result.err;
+    int queries = 0;
+    size_t closeAt = result.err.find("ServicesDestroyMemoryContext(");
+    for (size_t at = result.err.find("HLX2DQueryBlitsComplete("); at != std::string::npos;
+         at = result.err.find("HLX2DQueryBlitsComplete(", at + 1)) {
+      ++queries;
+      EXPECT_LT(at, closeAt) << "waits come before the context closes";
+    }
+    EXPECT_EQ(queries, c.queries) << result.err;
   }
 }
 

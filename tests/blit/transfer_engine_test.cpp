@@ -313,6 +313,54 @@ TEST_F(EngineTest, PalettisedSources) {
   }
 }
 
+// Type 3 and type 10 onto each destination format: a fill of red, and a palette of the
+// four colours read through indices of every width.
+TEST_F(EngineTest, FillsAndPaletteBlitsIntoEveryDestinationFormat) {
+  struct Source {
+    DWORD format;
+    DWORD bits;
+    uint8_t byte;  // indices 0-3, the first pixel in the high bits
+    int indices[4];
+  };
+  const Source sources[] = {
+      {SVC_PIXEL_FORMAT_PAL8, 8, 2, {2, -1, -1, -1}},
+      {SVC_PIXEL_FORMAT_PAL4, 4, 0x31, {3, 1, -1, -1}},
+      {SVC_PIXEL_FORMAT_PAL2, 2, 0x1B, {0, 1, 2, 3}},
+      {SVC_PIXEL_FORMAT_PAL1, 1, 0x50, {0, 1, 0, 1}},
+  };
+  for (const auto& d : kFormats) {
+    SCOPED_TRACE(testing::Message() << "destination format " << d.format);
+    const DWORD stride = 4 * d.bits / 8;
+    const uint32_t colours[4] = {d.black, d.white, d.red, d.blue};
+    SVC_MEM_INFO* dst = Alloc(stride);
+    HLX_TRANSFER_COMMAND fill{};
+    fill.dwType = HLX_CMD_FILL;
+    fill.dwColour = 0xFFFF0000;
+    Destination(&fill, dst, d.format, stride, 4, 1);
+    ASSERT_EQ(Queue(fill), SVC_OK);
+    Finish();
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(dst, stride, d.bits, x, 0), d.red) << "fill, pixel " << x;
+
+    SVC_MEM_INFO* pal = Alloc(1024);
+    const uint32_t argb[4] = {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF0000FF};
+    for (int i = 0; i < 4; ++i) Put(pal, 1024, 32, i, 0, argb[i]);
+    for (const auto& s : sources) {
+      SCOPED_TRACE(testing::Message() << s.bits << " bits per index");
+      SVC_MEM_INFO* src = Alloc(4);
+      std::memcpy(src->pvCpuVAddr, &s.byte, 1);
+      const int n = static_cast<int>(8 / s.bits < 4 ? 8 / s.bits : 4);
+      HLX_TRANSFER_COMMAND cmd = Blit(src, s.format, 4, dst, d.format, stride, n, 1);
+      cmd.dwType = HLX_CMD_PALETTE_BLIT;
+      cmd.dwColour = SVC_PIXEL_FORMAT_ARGB8888;
+      cmd.dwKeyColour = s.bits;
+      cmd.dwKeyMask = pal->dwDevVAddr;
+      ASSERT_EQ(Queue(cmd), SVC_OK);
+      Finish();
+      for (int x = 0; x < n; ++x) EXPECT_EQ(Pixel(dst, stride, d.bits, x, 0), colours[s.indices[x]]) << "pixel " << x;
+    }
+  }
+}
+
 TEST_F(EngineTest, OverlappingCopyInOneBlock) {
   SVC_MEM_INFO* m = Alloc(8 * 4);
   for (int x = 0; x < 8; ++x) Put(m, 32, 32, x, 0, x + 1);
