@@ -12,15 +12,6 @@
 #include "stream_scene.h"
 
 
-PFNGLTEXBINDSTREAMQTXPROC g_pfnTexBindStream = NULL;
-PFNGLGETTEXSTREAMDEVICEATTRIBUTEIVQTXPROC g_pfnGetTexStreamDeviceAttributeiv = NULL;
-PFNGLGETTEXSTREAMDEVICENAMEQTXPROC g_pfnGetTexStreamDeviceName = NULL;
-
-int g_numBuffers = 0;
-int g_streamWidth = 0;
-int g_streamHeight = 0;
-int g_streamFormat = 0;
-
 int InitSceneES1(void) {
   glClearColor(0.0f, 0.5f, 0.0f, 0.0f);
   glShadeModel(GL_SMOOTH);
@@ -35,28 +26,13 @@ int InitSceneES1(void) {
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, 9728.0f);
 
   // "GL_QTX_texture_stream" also matches an implementation that lists only the "2" form.
-  const char* extensions = (const char*)glGetString(GL_EXTENSIONS);
-  if (extensions == NULL || strstr(extensions, "GL_QTX_texture_stream") == NULL) return 0;
-
-  g_pfnTexBindStream = (PFNGLTEXBINDSTREAMQTXPROC)eglGetProcAddress("glTexBindStreamQTX");
-  g_pfnGetTexStreamDeviceAttributeiv =
-      (PFNGLGETTEXSTREAMDEVICEATTRIBUTEIVQTXPROC)eglGetProcAddress("glGetTexStreamDeviceAttributeivQTX");
-  g_pfnGetTexStreamDeviceName = (PFNGLGETTEXSTREAMDEVICENAMEQTXPROC)eglGetProcAddress("glGetTexStreamDeviceNameQTX");
-  if (g_pfnTexBindStream == NULL || g_pfnGetTexStreamDeviceAttributeiv == NULL || g_pfnGetTexStreamDeviceName == NULL)
-    return 0;
-
-  const GLubyte* deviceName = g_pfnGetTexStreamDeviceName(0);
-  g_pfnGetTexStreamDeviceAttributeiv(0, GL_STREAM_NUM_BUFFERS_QTX, &g_numBuffers);
-  g_pfnGetTexStreamDeviceAttributeiv(0, GL_STREAM_WIDTH_QTX, &g_streamWidth);
-  g_pfnGetTexStreamDeviceAttributeiv(0, GL_STREAM_HEIGHT_QTX, &g_streamHeight);
-  g_pfnGetTexStreamDeviceAttributeiv(0, GL_STREAM_FORMAT_QTX, &g_streamFormat);
+  const GLubyte* deviceName = NULL;
+  if (!LoadStreamExtension((const char*)glGetString(GL_EXTENSIONS), "GL_QTX_texture_stream", &deviceName)) return 0;
 
   glTexParameterf(GL_TEXTURE_STREAM_QTX, GL_TEXTURE_MIN_FILTER, 9728.0f);
   glTexParameterf(GL_TEXTURE_STREAM_QTX, GL_TEXTURE_MAG_FILTER, 9728.0f);
 
-  printf("\nStream Device %s: numBuffers = %d, width = %d, height = %d, format = %x\n",
-         deviceName ? (const char*)deviceName : "(null)", g_numBuffers, g_streamWidth, g_streamHeight,
-         g_streamFormat);
+  PrintStreamDevice(deviceName);
   return 1;
 }
 

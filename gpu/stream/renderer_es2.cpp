@@ -14,15 +14,6 @@
 #include "stream_scene.h"
 
 
-PFNGLTEXBINDSTREAMQTXPROC g_pfnTexBindStream = NULL;
-PFNGLGETTEXSTREAMDEVICEATTRIBUTEIVQTXPROC g_pfnGetTexStreamDeviceAttributeiv = NULL;
-PFNGLGETTEXSTREAMDEVICENAMEQTXPROC g_pfnGetTexStreamDeviceName = NULL;
-
-int g_numBuffers = 0;
-int g_streamWidth = 0;
-int g_streamHeight = 0;
-int g_streamFormat = 0;
-
 GLuint* g_streamTextures = NULL;
 GLuint g_programs[2];
 GLint g_mvpLocations[2];
@@ -77,21 +68,8 @@ int InitSceneES2(void) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, g_baseImage);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, 9728.0f);
 
-  const char* extensions = (const char*)glGetString(GL_EXTENSIONS);
-  if (extensions == NULL || strstr(extensions, "GL_QTX_texture_stream2") == NULL) return 0;
-
-  g_pfnTexBindStream = (PFNGLTEXBINDSTREAMQTXPROC)eglGetProcAddress("glTexBindStreamQTX");
-  g_pfnGetTexStreamDeviceAttributeiv =
-      (PFNGLGETTEXSTREAMDEVICEATTRIBUTEIVQTXPROC)eglGetProcAddress("glGetTexStreamDeviceAttributeivQTX");
-  g_pfnGetTexStreamDeviceName = (PFNGLGETTEXSTREAMDEVICENAMEQTXPROC)eglGetProcAddress("glGetTexStreamDeviceNameQTX");
-  if (g_pfnTexBindStream == NULL || g_pfnGetTexStreamDeviceAttributeiv == NULL || g_pfnGetTexStreamDeviceName == NULL)
-    return 0;
-
-  const GLubyte* deviceName = g_pfnGetTexStreamDeviceName(0);
-  g_pfnGetTexStreamDeviceAttributeiv(0, GL_STREAM_NUM_BUFFERS_QTX, &g_numBuffers);
-  g_pfnGetTexStreamDeviceAttributeiv(0, GL_STREAM_WIDTH_QTX, &g_streamWidth);
-  g_pfnGetTexStreamDeviceAttributeiv(0, GL_STREAM_HEIGHT_QTX, &g_streamHeight);
-  g_pfnGetTexStreamDeviceAttributeiv(0, GL_STREAM_FORMAT_QTX, &g_streamFormat);
+  const GLubyte* deviceName = NULL;
+  if (!LoadStreamExtension((const char*)glGetString(GL_EXTENSIONS), "GL_QTX_texture_stream2", &deviceName)) return 0;
 
   // A count the extension cannot have meant leaves no room to name textures in.
   if (g_numBuffers < 0) return 0;
@@ -107,9 +85,7 @@ int InitSceneES2(void) {
     g_pfnTexBindStream(0, i);
   }
 
-  printf("\nStream Device %s: numBuffers = %d, width = %d, height = %d, format = %x\n",
-         deviceName ? (const char*)deviceName : "(null)", g_numBuffers, g_streamWidth, g_streamHeight,
-         g_streamFormat);
+  PrintStreamDevice(deviceName);
 
   shaders[0] = glCreateShader(GL_VERTEX_SHADER);
   shaders[1] = glCreateShader(GL_FRAGMENT_SHADER);

@@ -10,8 +10,20 @@
 // The test window's device context and the window, set by TestMain before InitEgl.
 extern HDC g_hdc;
 extern HWND g_hWnd;
-// Buffers of stream device 0 as the texture-stream extension reports them.
+// The texture-stream extension's entry points, fetched at run time (the types are in the
+// extension's GL header), and stream device 0's figures as the extension reports them.
+// Include after the GL headers to see the entry point.
+#ifdef GL_QTX_texture_stream
+extern PFNGLTEXBINDSTREAMQTXPROC g_pfnTexBindStream;
+#endif
 extern int g_numBuffers;
+extern int g_streamWidth, g_streamHeight, g_streamFormat;
+
+// Finds `name` in the extension string, fetches the three entry points and reads stream
+// device 0's name and figures. Returns 0 when the extension or an entry point is missing.
+int LoadStreamExtension(const char* extensions, const char* name, const unsigned char** deviceName);
+// The line that tells what the stream device is.
+void PrintStreamDevice(const unsigned char* deviceName);
 
 // The renderer. InitEgl returns 1 when EGL and the scene are ready, 0 when the scene
 // could not be set up (EGL is then released again); an EGL failure ends the program.
