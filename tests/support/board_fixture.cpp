@@ -3,11 +3,34 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "board/clock.h"
 #include "board/trace.h"
 
 namespace testing_support {
+
+namespace {
+
+// Folders made by this process, removed when it ends. A forked child leaves its
+// parent's folders alone.
+struct MadeFolders {
+  std::vector<std::pair<pid_t, std::filesystem::path>> folders;
+  ~MadeFolders() {
+    for (const auto& [pid, dir] : folders) {
+      std::error_code ec;
+      if (pid == getpid()) std::filesystem::remove_all(dir, ec);
+    }
+  }
+};
+
+MadeFolders& Made() {
+  static MadeFolders made;
+  return made;
+}
+
+}  // namespace
 
 std::filesystem::path FreshDir(const std::string& name) {
   static std::atomic<int> counter{0};
@@ -15,6 +38,7 @@ std::filesystem::path FreshDir(const std::string& name) {
              ("cemedia-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  Made().folders.emplace_back(getpid(), dir);
   return dir;
 }
 

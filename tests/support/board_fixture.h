@@ -25,7 +25,7 @@ class BoardTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-// A unique empty folder under the build's temporary area.
+// A unique empty folder in the temporary area, removed when the test process ends.
 std::filesystem::path FreshDir(const std::string& name);
 
 }  // namespace testing_support
