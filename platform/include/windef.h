@@ -117,7 +117,6 @@ typedef HKEY* PHKEY;
 #define TEXT(s) __TEXT_CONCAT(s)
 #define _T(s) __TEXT_CONCAT(s)
 #define _TEXT(s) __TEXT_CONCAT(s)
-#define L_(s) __TEXT_CONCAT(s)
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
