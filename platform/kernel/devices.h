@@ -7,7 +7,7 @@
 
 #include <windef.h>
 
-#include "board/driver.h"
+#include "kernel/driver.h"
 
 namespace kernel::devices {
 

@@ -8,9 +8,9 @@
 #include <windows.h>
 #include <pm.h>
 
-#include "board/driver.h"
+#include "kernel/driver.h"
 #include "board/faults.h"
-#include "board/pkm_device.h"
+#include "devices/pkm_device.h"
 #include "board/trace.h"
 #include "kernel/registry.h"
 #include "kernel/strings.h"

@@ -4,7 +4,7 @@
 
 #include <winerror.h>
 
-#include "board/bce_driver.h"
+#include "devices/bce_driver.h"
 #include "board/clock.h"
 #include "board/stream_buffers.h"
 #include "support/board_fixture.h"

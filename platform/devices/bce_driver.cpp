@@ -1,4 +1,4 @@
-#include "board/bce_driver.h"
+#include "devices/bce_driver.h"
 
 #include <algorithm>
 #include <cstdio>

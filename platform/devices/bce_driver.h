@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "board/driver.h"
+#include "kernel/driver.h"
 
 namespace board {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "board/driver.h"
+#include "kernel/driver.h"
 
 namespace board {
 

@@ -1,13 +1,13 @@
 // PKM1:, a device present from boot that the power manager drives with IOCTL_POWER_SET
 // and IOCTL_POWER_GET. Programs may open it and send the same requests.
-#include "board/pkm_device.h"
+#include "devices/pkm_device.h"
 
 #include <cstring>
 
 #include <windows.h>
 #include <pm.h>
 
-#include "board/driver.h"
+#include "kernel/driver.h"
 #include "board/trace.h"
 
 namespace board {
