@@ -26,7 +26,7 @@ std::vector<std::string>& Calls() {
   return calls;
 }
 
-class TestDriver : public board::StreamDriver {
+class TestDriver : public kernel::StreamDriver {
  public:
   bool Init(const std::u16string& key) override {
     Calls().push_back("Init " + kernel::Utf16ToUtf8(key));
@@ -56,7 +56,7 @@ class Devices : public testing_support::BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     Calls().clear();
-    board::RegisterDriver(u"test.dll", [] { return std::make_unique<TestDriver>(); });
+    kernel::devices::RegisterDriver(u"test.dll", [] { return std::make_unique<TestDriver>(); });
     kernel::registry::WriteString(HKEY_LOCAL_MACHINE, u"Drivers\\Test", u"Dll", u"TEST.DLL");
     kernel::registry::WriteString(HKEY_LOCAL_MACHINE, u"Drivers\\Test", u"Prefix", u"TST");
   }

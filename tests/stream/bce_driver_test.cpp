@@ -25,7 +25,7 @@ class BceDriverTest : public BoardTest {
     uint32_t returned = 0;
     return driver_->IoControl(code, in, inSize, out, outSize, &returned, &error_);
   }
-  std::unique_ptr<board::StreamDriver> driver_;
+  std::unique_ptr<kernel::StreamDriver> driver_;
   uint32_t error_ = 0;
 };
 
