@@ -33,16 +33,16 @@ const char* RequestName(uint32_t code) {
 }
 
 class BceDriver;
-BceDriver* g_loaded = nullptr;  // for the test backend
+BceDriver* loadedDriver = nullptr;  // for the test backend
 
 class BceDriver : public Device {
  public:
   BceDriver() : Device("bce") {
     config.rate = settings::GetInt("bce.rate");
-    g_loaded = this;
+    loadedDriver = this;
   }
   ~BceDriver() override {
-    if (g_loaded == this) g_loaded = nullptr;
+    if (loadedDriver == this) loadedDriver = nullptr;
   }
   bool Init(const std::u16string&) override {
     context().Trace("BCE1: loaded with %zu buffers of %dx%d", stream::Device0().buffers.size(),
@@ -133,13 +133,13 @@ std::unique_ptr<kernel::StreamDriver> CreateBceDriver() { return std::make_uniqu
 
 namespace bce {
 
-Config* LoadedConfig() { return g_loaded ? &g_loaded->config : nullptr; }
-State* LoadedState() { return g_loaded ? &g_loaded->state : nullptr; }
+Config* LoadedConfig() { return loadedDriver ? &loadedDriver->config : nullptr; }
+State* LoadedState() { return loadedDriver ? &loadedDriver->state : nullptr; }
 
 void FailRequests(uint32_t error, int count) {
-  if (!g_loaded) return;
-  g_loaded->forcedError = error;
-  g_loaded->forcedFailures = count;
+  if (!loadedDriver) return;
+  loadedDriver->forcedError = error;
+  loadedDriver->forcedFailures = count;
 }
 
 }  // namespace bce
