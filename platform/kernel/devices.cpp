@@ -1,5 +1,6 @@
-// The device manager: built-in drivers activated from their registry keys, devices
-// present from boot, opening devices by name and passing requests to their drivers.
+// The device manager: drivers activated from their registry keys, devices present from
+// boot, opening devices by name and passing requests to their drivers. It knows drivers
+// only by what was registered with it (kernel/driver.h).
 //
 // Trace "dev": one line per activation, open, close and request. A request's line also
 // goes to the driver's own channel when it has one ("tvd", "bce", ...).
@@ -27,7 +28,7 @@ class DeviceOpen;
 struct Device {
   std::u16string name;  // "TST1:"
   std::string name8;
-  std::unique_ptr<board::StreamDriver> driver;
+  std::unique_ptr<StreamDriver> driver;
   bool present = true;  // false once deactivated
   std::vector<std::weak_ptr<DeviceOpen>> opens;
 };
@@ -68,6 +69,17 @@ State& S() {
   return s;
 }
 
+// Registered factories by upper-case name; they outlive sessions.
+struct Registry {
+  std::map<std::u16string, DriverFactory> drivers;      // by "Dll" value
+  std::map<std::u16string, DriverFactory> bootDevices;  // by device name, in name order
+};
+
+Registry& Registered() {
+  static Registry r;
+  return r;
+}
+
 void Unload(Device& d) {
   if (!d.present) return;
   for (auto& weak : d.opens)
@@ -77,7 +89,7 @@ void Unload(Device& d) {
   d.present = false;
 }
 
-std::shared_ptr<Device> MakeDevice(const std::u16string& name, std::unique_ptr<board::StreamDriver> driver) {
+std::shared_ptr<Device> MakeDevice(const std::u16string& name, std::unique_ptr<StreamDriver> driver) {
   auto d = std::make_shared<Device>();
   d->name = name;
   d->name8 = Utf16ToUtf8(name);
@@ -91,7 +103,7 @@ std::shared_ptr<Device> Lookup(const std::u16string& name) {
   auto& s = S();
   if (auto it = s.active.find(name); it != s.active.end()) return it->second;
   if (auto it = s.boot.find(name); it != s.boot.end()) return it->second;
-  auto driver = board::CreateBootDevice(name);
+  auto driver = CreateBootDevice(name);
   if (!driver || !driver->Init(u"")) return nullptr;
   return s.boot[name] = MakeDevice(name, std::move(driver));
 }
@@ -113,6 +125,32 @@ HANDLE FailActivation(DWORD error, const std::string& key, const char* why) {
 
 }  // namespace
 
+void RegisterDriver(const std::u16string& dll, DriverFactory factory) {
+  Registered().drivers[Upper(dll)] = std::move(factory);
+}
+
+std::unique_ptr<StreamDriver> LoadDriver(const std::u16string& dll) {
+  auto& drivers = Registered().drivers;
+  auto it = drivers.find(Upper(dll));
+  return it != drivers.end() && it->second ? it->second() : nullptr;
+}
+
+void RegisterBootDevice(const std::u16string& name, DriverFactory factory) {
+  Registered().bootDevices[Upper(name)] = std::move(factory);
+}
+
+std::vector<std::u16string> BootDeviceNames() {
+  std::vector<std::u16string> names;
+  for (const auto& [name, factory] : Registered().bootDevices) names.push_back(name);
+  return names;
+}
+
+std::unique_ptr<StreamDriver> CreateBootDevice(const std::u16string& name) {
+  auto& devices = Registered().bootDevices;
+  auto it = devices.find(Upper(name));
+  return it != devices.end() && it->second ? it->second() : nullptr;
+}
+
 bool IsDeviceName(std::u16string_view text, std::u16string* name) {
   if (text.size() == 6 && text[5] == u'\0') text.remove_suffix(1);
   if (text.size() != 5 || !IsLetter(text[0]) || !IsLetter(text[1]) || !IsLetter(text[2]) || text[3] < u'0' ||
@@ -122,7 +160,7 @@ bool IsDeviceName(std::u16string_view text, std::u16string* name) {
   return true;
 }
 
-board::StreamDriver* Find(std::u16string_view text) {
+StreamDriver* Find(std::u16string_view text) {
   std::u16string name = Upper(text);
   if (board::faults::Open(Utf16ToUtf8(name))) return nullptr;
   auto d = Lookup(name);
@@ -165,7 +203,7 @@ void ResetDevices() {
   for (auto& [name, d] : s.boot) devices::Unload(*d);
   s.active.clear();
   s.boot.clear();
-  for (const auto& name : board::BootDeviceNames()) devices::Lookup(name);
+  for (const auto& name : devices::BootDeviceNames()) devices::Lookup(name);
 }
 
 }  // namespace kernel
@@ -196,7 +234,7 @@ HANDLE WINAPI ActivateDeviceEx(LPCWSTR lpszDevKey, LPCVOID lpRegEnts, DWORD cReg
   std::string name8 = kernel::Utf16ToUtf8(name);
   auto& s = S();
   if (s.active.count(name) || Lookup(name)) return FailActivation(ERROR_DEVICE_IN_USE, key8, (name8 + " is taken").c_str());
-  auto driver = board::LoadDriver(*dll);
+  auto driver = LoadDriver(*dll);
   if (!driver) return FailActivation(ERROR_MOD_NOT_FOUND, key8, ("no driver " + kernel::Utf16ToUtf8(*dll)).c_str());
   if (!driver->Init(key)) return FailActivation(ERROR_GEN_FAILURE, key8, "Init refused");
   auto device = MakeDevice(name, std::move(driver));

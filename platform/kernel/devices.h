@@ -7,7 +7,7 @@
 
 #include <windef.h>
 
-#include "board/driver.h"
+#include "kernel/driver.h"
 
 namespace kernel::devices {
 
@@ -16,7 +16,7 @@ namespace kernel::devices {
 bool IsDeviceName(std::u16string_view text, std::u16string* name);
 
 // The driver of a device that is present, or null (a fault `open NAME` makes it missing).
-board::StreamDriver* Find(std::u16string_view name);
+kernel::StreamDriver* Find(std::u16string_view name);
 
 // CreateFileW on a device name: opens the device and gives a handle, or
 // INVALID_HANDLE_VALUE with the last error set (ERROR_DEV_NOT_EXIST when it is missing).

@@ -51,7 +51,7 @@ void Apply(const std::u16string& name) {
   auto [begin, end] = S().held.equal_range(name);
   for (auto it = begin; it != end; ++it)
     if (auto r = it->second.lock(); r && r->state < want) want = r->state;
-  board::StreamDriver* driver = devices::Find(name);
+  StreamDriver* driver = devices::Find(name);
   if (!driver) return;
   CEDEVICE_POWER_STATE state = want;
   uint32_t returned = 0, error = 0;
@@ -121,7 +121,7 @@ DWORD WINAPI GetDevicePower(PVOID pvDevice, DWORD dwDeviceFlags, PCEDEVICE_POWER
   if (EnterCall("GetDevicePower", &code)) return code;
   if (!pvDevice || !pDeviceState || !(dwDeviceFlags & POWER_NAME)) return ERROR_INVALID_PARAMETER;
   std::u16string name = DeviceName(pvDevice);
-  board::StreamDriver* driver = devices::IsDeviceName(name, nullptr) ? devices::Find(name) : nullptr;
+  StreamDriver* driver = devices::IsDeviceName(name, nullptr) ? devices::Find(name) : nullptr;
   if (!driver) return ERROR_DEV_NOT_EXIST;
   CEDEVICE_POWER_STATE state = PwrDeviceUnspecified;
   uint32_t returned = 0, error = ERROR_SUCCESS;

@@ -123,6 +123,16 @@ bool Retrieve(MSG* msg, const MessageFilter& f, bool remove) {
   return false;
 }
 
+bool Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto& s = State();
+  if (s.posted.size() >= kQueueLimit) return false;
+  s.posted.push_back(Make(hwnd, msg, wParam, lParam));
+  if (board::trace::Enabled("msg"))
+    board::trace::Log("msg", "post %s to %p (0x%lx, 0x%lx)", MessageName(msg).c_str(), static_cast<void*>(hwnd),
+                      static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
+  return true;
+}
+
 void PostKey(uint32_t vk, bool down) {
   vk &= 0xFF;
   if (BoxKey(vk, down)) return;
@@ -150,15 +160,10 @@ using namespace user;
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   if (FaultAtEntry("PostMessageW", kErrorNotEnoughQuota)) return FALSE;
   if (hWnd && !FindOrFail(hWnd)) return FALSE;
-  auto& s = State();
-  if (s.posted.size() >= kQueueLimit) {
+  if (!user::Post(hWnd, Msg, wParam, lParam)) {
     SetLastError(kErrorNotEnoughQuota);
     return FALSE;
   }
-  s.posted.push_back(Make(hWnd, Msg, wParam, lParam));
-  if (board::trace::Enabled("msg"))
-    board::trace::Log("msg", "post %s to %p (0x%lx, 0x%lx)", MessageName(Msg).c_str(), static_cast<void*>(hWnd),
-                      static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
   return TRUE;
 }
 

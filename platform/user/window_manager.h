@@ -109,6 +109,10 @@ bool Matches(const MessageFilter& f, HWND hwnd, UINT msg);
 // paint, timer.
 bool Retrieve(MSG* msg, const MessageFilter& f, bool remove);
 void PostKey(uint32_t vk, bool down);
+// Puts a message in the queue for a window, without the entry checks of PostMessageW and
+// without touching the last error: the board's devices post this way. False when the
+// queue is full.
+bool Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void ResetQueue();
 
 // Timers.

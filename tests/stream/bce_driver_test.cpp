@@ -4,9 +4,10 @@
 
 #include <winerror.h>
 
-#include "board/bce_driver.h"
+#include "devices/bce_driver.h"
 #include "board/clock.h"
 #include "board/stream_buffers.h"
+#include "board/trace.h"
 #include "support/board_fixture.h"
 
 namespace {
@@ -25,7 +26,7 @@ class BceDriverTest : public BoardTest {
     uint32_t returned = 0;
     return driver_->IoControl(code, in, inSize, out, outSize, &returned, &error_);
   }
-  std::unique_ptr<board::StreamDriver> driver_;
+  std::unique_ptr<kernel::StreamDriver> driver_;
   uint32_t error_ = 0;
 };
 
@@ -47,6 +48,10 @@ TEST_F(BceDriverTest, RefusesMalformedRequests) {
       {"count, no record", board::kIoctlBceGetBufferCount, nullptr, 8, nullptr, 0, ERROR_INVALID_PARAMETER},
       {"count, an output", board::kIoctlBceGetBufferCount, record, 8, &outWord, 4, ERROR_INVALID_PARAMETER},
       {"fill, short record", board::kIoctlBceFillBuffer, record, 4, nullptr, 0, ERROR_INVALID_PARAMETER},
+      {"fill, record at an address never mapped", board::kIoctlBceFillBuffer, reinterpret_cast<void*>(0x40), 8,
+       nullptr, 0, ERROR_INVALID_PARAMETER},
+      {"count, record at an address never mapped", board::kIoctlBceGetBufferCount, reinterpret_cast<void*>(0xFFF8),
+       8, nullptr, 0, ERROR_INVALID_PARAMETER},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(Request(c.code, c.in, c.inSize, c.out, c.outSize)) << c.what;
@@ -90,6 +95,34 @@ TEST_F(BceDriverTest, FillPaintsTheTestPictureTopDown) {
   EXPECT_EQ(px[static_cast<size_t>(2) * dev.width + dev.width - 2], 0x0000);
   EXPECT_EQ(px[static_cast<size_t>(dev.height - 2) * dev.width + 2], 0xFFFF);
   EXPECT_EQ(dev.buffers[0].fills, 0u);
+}
+
+TEST_F(BceDriverTest, BackendSetsStateAndConfigurationAndForcesFailures) {
+  board::bce::State* state = board::bce::LoadedState();
+  board::bce::Config* config = board::bce::LoadedConfig();
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->rate, 30);
+  state->frame = 41;
+  config->rate = 10;
+  board::BceBufferRequest record{0, 1};
+  ASSERT_TRUE(Request(board::kIoctlBceFillBuffer, &record, sizeof record));
+  EXPECT_EQ(state->frame, 42u);
+  EXPECT_EQ(board::trace::Lines("bce").back(), "BCE1: IOCTL_BCE_FILL_BUFFER 1 = frame 41");
+  // At 10 frames a second the next one is 100 ms away.
+  board::WaitUntil(nullptr, board::Now() + 99, board::WaitKind::Plain);
+  EXPECT_FALSE(Request(board::kIoctlBceFillBuffer, &record, sizeof record));
+  EXPECT_EQ(error_, static_cast<uint32_t>(ERROR_NOT_READY));
+  board::WaitUntil(nullptr, board::Now() + 1, board::WaitKind::Plain);
+  board::bce::FailRequests(ERROR_BUSY, 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(Request(board::kIoctlBceGetBufferCount, &record, sizeof record));
+    EXPECT_EQ(error_, static_cast<uint32_t>(ERROR_BUSY));
+  }
+  EXPECT_TRUE(Request(board::kIoctlBceFillBuffer, &record, sizeof record));
+  EXPECT_EQ(board::stream::Device0().buffers[1].fills, 2u);
+  driver_.reset();
+  EXPECT_EQ(board::bce::LoadedState(), nullptr);
 }
 
 class BceSettingsTest : public BoardTest {};

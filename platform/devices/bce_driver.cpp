@@ -1,4 +1,4 @@
-#include "board/bce_driver.h"
+#include "devices/bce_driver.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,10 +6,9 @@
 
 #include <winerror.h>
 
-#include "board/clock.h"
 #include "board/settings.h"
 #include "board/stream_buffers.h"
-#include "board/trace.h"
+#include "devices/device_context.h"
 
 namespace board {
 namespace {
@@ -33,71 +32,93 @@ const char* RequestName(uint32_t code) {
   }
 }
 
-class BceDriver : public StreamDriver {
+class BceDriver;
+BceDriver* loadedDriver = nullptr;  // for the test backend
+
+class BceDriver : public Device {
  public:
+  BceDriver() : Device("bce") {
+    config.rate = settings::GetInt("bce.rate");
+    loadedDriver = this;
+  }
+  ~BceDriver() override {
+    if (loadedDriver == this) loadedDriver = nullptr;
+  }
   bool Init(const std::u16string&) override {
-    trace::Log("bce", "BCE1: loaded with %zu buffers of %dx%d", stream::Device0().buffers.size(),
-               stream::Device0().width, stream::Device0().height);
+    context().Trace("BCE1: loaded with %zu buffers of %dx%d", stream::Device0().buffers.size(),
+                    stream::Device0().width, stream::Device0().height);
     return true;
   }
-  void Deinit() override { trace::Log("bce", "BCE1: unloaded after %llu fills", static_cast<unsigned long long>(frame_)); }
-  const char* Channel() const override { return "bce"; }
+  void Unload() override {
+    context().Trace("BCE1: unloaded after %llu fills", static_cast<unsigned long long>(state.frame));
+  }
 
   bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned,
                  uint32_t* error) override {
     if (returned) *returned = 0;
+    if (forcedFailures > 0) {
+      --forcedFailures;
+      context().Trace("BCE1: request 0x%X refused: forced failure", code);
+      *error = forcedError;
+      return false;
+    }
     if (code != kIoctlBceFillBuffer && code != kIoctlBceGetBufferCount) {
-      trace::Log("bce", "BCE1: request 0x%X refused: unknown code", code);
+      context().Trace("BCE1: request 0x%X refused: unknown code", code);
       *error = ERROR_INVALID_FUNCTION;
       return false;
     }
     // The record travels in the input buffer, which the count request also answers in.
     if (!in || inSize != kBceRecordSize || out || outSize != 0) {
-      trace::Log("bce", "BCE1: %s refused: input %u bytes, output %u bytes (wants the %u-byte record and none)",
-                 RequestName(code), in ? inSize : 0, out ? outSize : 0, kBceRecordSize);
+      context().Trace("BCE1: %s refused: input %u bytes, output %u bytes (wants the %u-byte record and none)",
+                      RequestName(code), in ? inSize : 0, out ? outSize : 0, kBceRecordSize);
+      *error = ERROR_INVALID_PARAMETER;
+      return false;
+    }
+    BceBufferRequest record;
+    if (!context().ReadRecord(in, inSize, &record)) {
+      context().Trace("BCE1: %s refused: the record at %p cannot be reached", RequestName(code), in);
       *error = ERROR_INVALID_PARAMETER;
       return false;
     }
     stream::StreamDevice& dev = stream::Device0();
-    uint32_t record[2];
-    std::memcpy(record, in, sizeof record);
     if (code == kIoctlBceGetBufferCount) {
-      record[0] = static_cast<uint32_t>(dev.buffers.size());
-      std::memcpy(const_cast<void*>(in), record, sizeof record);
-      trace::Log("bce", "BCE1: IOCTL_BCE_GET_BUFFER_COUNT = %u", record[0]);
+      record.count = static_cast<uint32_t>(dev.buffers.size());
+      context().WriteRecord(const_cast<void*>(in), inSize, record);
+      context().Trace("BCE1: IOCTL_BCE_GET_BUFFER_COUNT = %u", record.count);
       return true;
     }
-    uint32_t index = record[1];
+    uint32_t index = record.bufferIndex;
     if (index >= dev.buffers.size()) {
-      trace::Log("bce", "BCE1: IOCTL_BCE_FILL_BUFFER refused: no buffer %u of %zu", index, dev.buffers.size());
+      context().Trace("BCE1: IOCTL_BCE_FILL_BUFFER refused: no buffer %u of %zu", index, dev.buffers.size());
       *error = ERROR_INVALID_PARAMETER;
       return false;
     }
     // The capture runs at its own rate: a request before the next frame has arrived is
     // refused, and the caller tries again.
-    double interval = 1000.0 / static_cast<double>(settings::GetInt("bce.rate"));
-    double now = static_cast<double>(Now());
-    if (filled_ && now < nextFrameAt_) {
-      trace::Log("bce", "BCE1: IOCTL_BCE_FILL_BUFFER %u refused: next frame at %.1f ms", index, nextFrameAt_);
+    double interval = 1000.0 / static_cast<double>(config.rate);
+    double now = static_cast<double>(context().Now());
+    if (state.filled && now < state.nextFrameAt) {
+      context().Trace("BCE1: IOCTL_BCE_FILL_BUFFER %u refused: next frame at %.1f ms", index, state.nextFrameAt);
       *error = ERROR_NOT_READY;
       return false;
     }
     // Frames arrive on a steady cadence; after a long pause the cadence starts again.
-    nextFrameAt_ = filled_ ? nextFrameAt_ + interval : now + interval;
-    if (nextFrameAt_ <= now) nextFrameAt_ = now + interval;
-    filled_ = true;
+    state.nextFrameAt = state.filled ? state.nextFrameAt + interval : now + interval;
+    if (state.nextFrameAt <= now) state.nextFrameAt = now + interval;
+    state.filled = true;
     stream::CaptureBuffer& buffer = dev.buffers[index];
-    PaintTestFrame(buffer.pixels.data(), dev.width, dev.height, frame_);
+    PaintTestFrame(buffer.pixels.data(), dev.width, dev.height, state.frame);
     ++buffer.fills;
-    trace::Log("bce", "BCE1: IOCTL_BCE_FILL_BUFFER %u = frame %llu", index, static_cast<unsigned long long>(frame_));
-    ++frame_;
+    context().Trace("BCE1: IOCTL_BCE_FILL_BUFFER %u = frame %llu", index,
+                    static_cast<unsigned long long>(state.frame));
+    ++state.frame;
     return true;
   }
 
- private:
-  uint64_t frame_ = 0;
-  bool filled_ = false;
-  double nextFrameAt_ = 0;
+  bce::Config config;
+  bce::State state;
+  int forcedFailures = 0;
+  uint32_t forcedError = ERROR_GEN_FAILURE;
 };
 
 void FillRect(uint16_t* pixels, int width, int height, int x0, int y0, int x1, int y1, uint16_t colour) {
@@ -108,7 +129,21 @@ void FillRect(uint16_t* pixels, int width, int height, int x0, int y0, int x1, i
 
 }  // namespace
 
-std::unique_ptr<StreamDriver> CreateBceDriver() { return std::make_unique<BceDriver>(); }
+std::unique_ptr<kernel::StreamDriver> CreateBceDriver() { return std::make_unique<BceDriver>(); }
+
+namespace bce {
+
+Config* LoadedConfig() { return loadedDriver ? &loadedDriver->config : nullptr; }
+State* LoadedState() { return loadedDriver ? &loadedDriver->state : nullptr; }
+
+void FailRequests(uint32_t error, int count) {
+  if (!loadedDriver) return;
+  loadedDriver->forcedError = error;
+  loadedDriver->forcedFailures = count;
+}
+
+}  // namespace bce
+
 
 void PaintTestFrame(uint16_t* pixels, int width, int height, uint64_t frame) {
   int band = std::max(1, height / 6);

@@ -1,4 +1,7 @@
-// Stream drivers as the device manager sees them, and the board's built-in ones.
+// Stream drivers as the device manager sees them, and how drivers are made known to it.
+//
+// The kernel holds no driver of its own: the device layer above the window manager
+// registers its drivers and boot devices here at start-up, and tests may add theirs.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +10,10 @@
 #include <string>
 #include <vector>
 
-namespace board {
+namespace kernel {
 
-// One loaded driver instance with its device. Every request is checked here: a
-// driver never trusts a size or an address it is given.
+// One loaded driver instance with its device. Every request is checked by the driver:
+// it never trusts a size or an address it is given.
 class StreamDriver {
  public:
   virtual ~StreamDriver() = default;
@@ -28,7 +31,8 @@ class StreamDriver {
     return true;
   }
   virtual void Close() {}
-  // A device request, as DeviceIoControl makes it. False with *error on failure.
+  // A device request, as DeviceIoControl makes it: the caller's buffers, unchecked.
+  // False with *error on failure.
   virtual bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                          uint32_t* returned, uint32_t* error) = 0;
   // The trace channel of this device ("bce", "tvd", ...), or "dev".
@@ -37,21 +41,19 @@ class StreamDriver {
 
 using DriverFactory = std::function<std::unique_ptr<StreamDriver>()>;
 
-// Drivers the device manager can load by their "Dll" name (case-insensitive).
-// The built-in ones are listed in drivers.cpp; tests may add their own.
+namespace devices {
+
+// Drivers that ActivateDevice loads by the "Dll" value of their key (case-insensitive).
+// A later registration of the same name replaces the earlier one, for the process.
 void RegisterDriver(const std::u16string& dll, DriverFactory factory);
 std::unique_ptr<StreamDriver> LoadDriver(const std::u16string& dll);
 
-// Devices present from boot, such as "PKM1:". The device manager asks for them by name.
-// Registrations made at run time (tests) take precedence over the built-in ones of the
-// same name and last for the process; a factory may return null when the board is
-// configured without that device.
+// Devices present from boot, such as "PKM1:", created when a session opens and
+// initialised with an empty key. A factory may return null when the board is configured
+// without that device. Registrations last for the process; the latest of a name wins.
 void RegisterBootDevice(const std::u16string& name, DriverFactory factory);
-
-// For the device manager: every boot device's name ("PKM1:"), and a new instance of one
-// (null when there is none). It creates them when a session opens and calls their Init
-// with an empty key.
 std::vector<std::u16string> BootDeviceNames();
 std::unique_ptr<StreamDriver> CreateBootDevice(const std::u16string& name);
 
-}  // namespace board
+}  // namespace devices
+}  // namespace kernel

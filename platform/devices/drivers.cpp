@@ -1,0 +1,42 @@
+// The board's drivers and boot devices, made known to the device manager at start-up.
+// To add one: declare its factory below and add its row.
+#include "devices/drivers.h"
+
+#include "kernel/driver.h"
+
+namespace board {
+
+// Factories of the drivers and devices, each defined in its own file.
+std::unique_ptr<kernel::StreamDriver> NewPkmDevice();
+std::unique_ptr<kernel::StreamDriver> CreateBceDriver();
+
+namespace {
+
+struct BuiltIn {
+  const char16_t* name;
+  std::unique_ptr<kernel::StreamDriver> (*make)();
+};
+
+// Drivers that ActivateDevice loads by the "Dll" value of their key.
+constexpr BuiltIn kDrivers[] = {
+    {u"bc_example.dll", CreateBceDriver},
+};
+
+// Devices present from boot.
+constexpr BuiltIn kBootDevices[] = {
+    {u"PKM1:", NewPkmDevice},
+};
+
+}  // namespace
+
+void RegisterBoardDevices() {
+  // Once per process, so that what a test registered in their place stays.
+  static const bool registered = [] {
+    for (const auto& d : kDrivers) kernel::devices::RegisterDriver(d.name, d.make);
+    for (const auto& d : kBootDevices) kernel::devices::RegisterBootDevice(d.name, d.make);
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace board
