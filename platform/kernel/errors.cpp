@@ -59,9 +59,11 @@ const ErrorInfo kErrors[] = {
     {131, "ERROR_NEGATIVE_SEEK",
      u"An attempt was made to move the file pointer before the beginning of the file.\r\n"},
     {145, "ERROR_DIR_NOT_EMPTY", u"The directory is not empty.\r\n"},
+    {161, "ERROR_BAD_PATHNAME", u"The specified path is invalid.\r\n"},
     {170, "ERROR_BUSY", u"The requested resource is in use.\r\n"},
     {183, "ERROR_ALREADY_EXISTS", u"Cannot create a file when that file already exists.\r\n"},
     {203, "ERROR_ENVVAR_NOT_FOUND", u"The system could not find the environment option that was entered.\r\n"},
+    {206, "ERROR_FILENAME_EXCED_RANGE", u"The filename or extension is too long.\r\n"},
     {234, "ERROR_MORE_DATA", u"More data is available.\r\n"},
     {259, "ERROR_NO_MORE_ITEMS", u"No more data is available.\r\n"},
     {317, "ERROR_MR_MID_NOT_FOUND", nullptr},  // its text has inserts the board does not fill

@@ -12,10 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include <windows.h>
@@ -33,15 +31,49 @@ namespace fs = std::filesystem;
 namespace kernel {
 namespace {
 
+// Every open file, so that a new open can be checked against the share modes of the
+// opens before it.
+std::vector<const class File*>& OpenFiles() {
+  static std::vector<const File*> files;
+  return files;
+}
+
 class File : public KernelObject {
  public:
-  File(int f, DWORD a, std::string n) : fd(f), access(a), name(std::move(n)) {}
-  ~File() override { ::close(fd); }
+  File(int f, DWORD a, DWORD s, std::string n) : fd(f), access(a), share(s), name(std::move(n)) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) device = st.st_dev, inode = st.st_ino;
+    OpenFiles().push_back(this);
+  }
+  ~File() override {
+    std::erase(OpenFiles(), this);
+    ::close(fd);
+  }
   const char* Kind() const override { return "file"; }
   int fd;
   DWORD access;
+  DWORD share;
   std::string name;  // the device's name for it, for traces
+  dev_t device = 0;
+  ino_t inode = 0;
 };
+
+// The standard sharing rule: a new open fails when what it wants to do is not shared
+// by an open before it, or what that open does is not shared by the new one. An open
+// without read or write access takes part in neither.
+bool SharingConflict(const struct stat& st, DWORD access, DWORD share) {
+  auto uses = [](DWORD a) {
+    return (a & GENERIC_READ ? FILE_SHARE_READ : 0u) | (a & GENERIC_WRITE ? FILE_SHARE_WRITE : 0u);
+  };
+  DWORD wants = uses(access);
+  if (!wants) return false;
+  for (const File* f : OpenFiles()) {
+    if (f->device != st.st_dev || f->inode != st.st_ino) continue;
+    DWORD does = uses(f->access);
+    if (does && ((wants & ~f->share) || (does & ~share))) return true;
+  }
+  return false;
+}
 
 class Search : public KernelObject {
  public:
@@ -71,7 +103,7 @@ DWORD ErrorFromErrno(int e) {
     case EACCES: case EPERM: case EISDIR: case ELOOP: case EROFS: return ERROR_ACCESS_DENIED;
     case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
     case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
     default: return ERROR_GEN_FAILURE;
   }
@@ -103,6 +135,8 @@ fs::path Child(const fs::path& dir, const std::u16string& part) {
   return exact;
 }
 
+constexpr size_t kMaxNameLength = 255;  // one part of a name
+
 struct Resolved {
   fs::path host;           // the real location, inside fs/
   std::u16string last;     // the last part as given (a pattern for FindFirstFileW)
@@ -114,6 +148,10 @@ bool Resolve(LPCWSTR name, bool pattern, Resolved* out, DWORD* error) {
   std::u16string_view text = Wide(name);
   if (text.empty()) {
     *error = ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  if (text.size() >= MAX_PATH) {  // the terminator must fit in MAX_PATH too
+    *error = ERROR_FILENAME_EXCED_RANGE;
     return false;
   }
   if (text.size() >= 2 && text[1] == u':') {  // a drive
@@ -131,6 +169,19 @@ bool Resolve(LPCWSTR name, bool pattern, Resolved* out, DWORD* error) {
     if (part == u"..") {
       *error = ERROR_ACCESS_DENIED;
       return false;
+    }
+    if (part.size() > kMaxNameLength) {
+      *error = ERROR_FILENAME_EXCED_RANGE;
+      return false;
+    }
+    // A lone surrogate has no host spelling of its own: it would alias another name.
+    for (size_t at = 0; at < part.size();) {
+      bool bad = false;
+      NextUtf16(part, &at, &bad);
+      if (bad) {
+        *error = ERROR_INVALID_NAME;
+        return false;
+      }
     }
     parts.push_back(part);
   }
@@ -262,44 +313,7 @@ void BadFileHandle(HANDLE h, const char* call) {
   SetLastError(error);
 }
 
-// The system sounds of a fresh device: 0.1 s of a tone, 22050 Hz mono 16-bit PCM.
-std::vector<uint8_t> ToneWave(double hz) {
-  const uint32_t rate = 22050, samples = rate / 10, dataBytes = samples * 2;
-  std::vector<uint8_t> w;
-  w.reserve(44 + dataBytes);
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-  auto u16 = [&](uint16_t v) { w.push_back(static_cast<uint8_t>(v)), w.push_back(static_cast<uint8_t>(v >> 8)); };
-  auto tag = [&](const char* t) { w.insert(w.end(), t, t + 4); };
-  tag("RIFF"), u32(36 + dataBytes), tag("WAVE");
-  tag("fmt "), u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
-  tag("data"), u32(dataBytes);
-  const uint32_t fade = rate / 200;  // 5 ms in and out, so it does not click
-  for (uint32_t i = 0; i < samples; ++i) {
-    double envelope = std::min({1.0, static_cast<double>(i) / fade, static_cast<double>(samples - 1 - i) / fade});
-    double v = 0.3 * 32767.0 * envelope * std::sin(2.0 * M_PI * hz * i / rate);
-    u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
-  }
-  return w;
-}
-
 }  // namespace
-
-void PrepareFileSystem() {
-  fs::path windows = board::FileSystemRoot() / "Windows";
-  std::error_code ec;
-  fs::create_directories(windows, ec);
-  struct Sound {
-    const char* name;
-    double hz;
-  };
-  for (const Sound& s : {Sound{"infbeg.wav", 880.0}, Sound{"infend.wav", 440.0}}) {
-    fs::path p = windows / s.name;
-    if (Exists(p)) continue;
-    auto bytes = ToneWave(s.hz);
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-}
 
 }  // namespace kernel
 
@@ -308,7 +322,7 @@ using namespace kernel;
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
-  (void)lpSecurityAttributes, (void)dwFlagsAndAttributes, (void)hTemplateFile;
+  (void)lpSecurityAttributes, (void)hTemplateFile;
   std::string name8 = Narrow(lpFileName);
   auto fail = [&](DWORD error) {
     board::trace::Log("file", "CreateFileW \"%s\" %s %s -> INVALID_HANDLE_VALUE (%s)", name8.c_str(),
@@ -352,9 +366,21 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
       break;
   }
   if ((flags & O_TRUNC) && !write) flags = (flags & ~O_ACCMODE) | O_RDWR;  // truncating needs write access
-  int fd = ::open(r.host.c_str(), flags, 0644);
+  if (existed) {
+    struct stat st;
+    if (::stat(r.host.c_str(), &st) != 0) return fail(ErrorFromErrno(errno));
+    // A read-only file is neither written nor emptied (the host may let the board's
+    // user do either, so the attribute is checked here).
+    if (!(st.st_mode & S_IWUSR) && (write || (flags & O_TRUNC))) return fail(ERROR_ACCESS_DENIED);
+    if (SharingConflict(st, dwDesiredAccess, dwShareMode)) return fail(ERROR_SHARING_VIOLATION);
+  }
+  // The read-only attribute lives in the host file's write permission, so it stays
+  // with the file in the board's folder.
+  bool readOnly = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  int fd = ::open(r.host.c_str(), flags, readOnly ? 0444 : 0644);
   if (fd < 0) return fail(ErrorFromErrno(errno));
-  HANDLE h = AddHandle(std::make_shared<File>(fd, dwDesiredAccess, name8));
+  if (readOnly && existed && (flags & O_TRUNC)) ::fchmod(fd, 0444);  // an overwritten file takes the new attribute
+  HANDLE h = AddHandle(std::make_shared<File>(fd, dwDesiredAccess, dwShareMode, name8));
   bool over = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
   board::trace::Log("file", "CreateFileW \"%s\" %s %s -> %p%s", name8.c_str(), AccessText(dwDesiredAccess).c_str(),
                     DispositionText(dwCreationDisposition), h, over ? " (ERROR_ALREADY_EXISTS)" : "");
@@ -387,8 +413,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
   }
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = static_cast<DWORD>(done);
   board::trace::Log("file", "ReadFile \"%s\" %u -> %zu", file->name.c_str(), nNumberOfBytesToRead, done);
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return TRUE;  // success leaves the last error as it was
 }
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
@@ -418,8 +443,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   }
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = static_cast<DWORD>(done);
   board::trace::Log("file", "WriteFile \"%s\" %u -> %zu", file->name.c_str(), nNumberOfBytesToWrite, done);
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return TRUE;  // success leaves the last error as it was
 }
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
@@ -501,10 +525,11 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   if (EnterCall("DeleteFileW", &code)) return fail(code);
   Resolved r;
   DWORD error;
-  if (!lpFileName) return fail(ERROR_INVALID_PARAMETER);
+  if (!lpFileName) return fail(ERROR_PATH_NOT_FOUND);
   if (!Resolve(lpFileName, false, &r, &error)) return fail(error);
-  if (!Exists(r.host)) return fail(MissingError(r.host));
-  if (IsDirectory(r.host)) return fail(ERROR_ACCESS_DENIED);
+  struct stat st;
+  if (::lstat(r.host.c_str(), &st) != 0) return fail(MissingError(r.host));
+  if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);  // read-only stays
   if (::unlink(r.host.c_str()) != 0) return fail(ErrorFromErrno(errno));
   board::trace::Log("file", "DeleteFileW \"%s\" -> TRUE", name8.c_str());
   return TRUE;
@@ -631,19 +656,5 @@ BOOL WINAPI FindClose(HANDLE hFindFile) {
   }
   RemoveHandle(hFindFile);
   board::trace::Log("file", "FindClose %p", hFindFile);
-  return TRUE;
-}
-
-BOOL WINAPI CloseHandle(HANDLE hObject) {
-  if (Entered("CloseHandle")) return FALSE;
-  auto object = FindHandle(hObject);
-  if (!object) {
-    board::trace::Log("file", "CloseHandle %p -> FALSE (ERROR_INVALID_HANDLE)", hObject);
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  board::trace::Log("file", "CloseHandle %p (%s)", hObject, object->Kind());
-  object.reset();
-  RemoveHandle(hObject);
   return TRUE;
 }

@@ -1,7 +1,13 @@
+// The handle table, and CloseHandle for every kind of object in it.
 #include "kernel/handles.h"
 
 #include <map>
 #include <vector>
+
+#include <windows.h>
+
+#include "board/trace.h"
+#include "kernel/entry.h"
 
 namespace kernel {
 namespace {
@@ -55,3 +61,19 @@ void ResetHandles() {
 size_t OpenHandleCount() { return TheTable().objects.size(); }
 
 }  // namespace kernel
+
+using namespace kernel;
+
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+  if (Entered("CloseHandle")) return FALSE;
+  auto object = FindHandle(hObject);
+  if (!object) {
+    board::trace::Log("file", "CloseHandle %p -> FALSE (ERROR_INVALID_HANDLE)", hObject);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  board::trace::Log("file", "CloseHandle %p (%s)", hObject, object->Kind());
+  object.reset();
+  RemoveHandle(hObject);
+  return TRUE;
+}

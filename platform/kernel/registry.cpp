@@ -12,7 +12,15 @@
 // sz: and expand_sz: hold a text that ends in exactly one terminator; a value of any
 // other shape is written as hex(TYPE) so that the bytes come back exactly. In quoted
 // texts \\ and \" stand for themselves and \uXXXX for any unit that is not printable.
+//
+// Keys nest at most 16 deep below their root and names are at most 255 characters, as
+// on the device; so every walk over the tree is bounded. A line of the file the board
+// cannot read is reported on standard error and kept as it was: the next write puts it
+// back (after the keys, under its section), so nothing a person wrote is lost.
 #include "kernel/registry.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -27,17 +35,30 @@
 #include "kernel/errors.h"
 #include "kernel/handles.h"
 #include "kernel/strings.h"
+#include "kernel/system_files.h"
 
 namespace kernel::registry {
 namespace {
 
+constexpr size_t kMaxDepth = 16;       // keys below a root
+constexpr size_t kMaxNameLength = 255;  // key and value names
+
 struct Key {
   std::u16string name;
-  std::string path;  // "HKLM\A\B", for traces
+  Key* parent = nullptr;              // null for a root and for a deleted key
+  const char* rootName = nullptr;     // "HKLM" for a root, for traces
+  size_t depth = 0;                   // 0 for a root
   std::map<std::u16string, std::shared_ptr<Key>> children;  // by lower-case name
   Values values;
   bool isVolatile = false;
   bool deleted = false;
+};
+
+// Lines of the file that could not be read, with the section they stood under ("" for
+// lines before the first section), to be written back as they were.
+struct Unread {
+  std::string section;
+  std::vector<std::string> lines;
 };
 
 struct Root {
@@ -55,6 +76,7 @@ const Root kRoots[] = {
 
 struct State {
   std::map<uintptr_t, std::shared_ptr<Key>> roots;
+  std::vector<Unread> unread;
 };
 
 State& S() {
@@ -75,7 +97,7 @@ void ClearRoots() {
   s.roots.clear();
   for (const auto& r : kRoots) {
     auto k = std::make_shared<Key>();
-    k->path = r.shortName;
+    k->rootName = r.shortName;
     s.roots[reinterpret_cast<uintptr_t>(r.hkey)] = k;
   }
 }
@@ -90,6 +112,23 @@ std::vector<std::u16string> SplitPath(std::u16string_view path) {
     pos = end + 1;
   }
   return parts;
+}
+
+// "HKLM\A\B", for traces.
+std::string PathOf(const Key& key) {
+  std::vector<const Key*> chain;
+  for (const Key* k = &key; k; k = k->parent) chain.push_back(k);
+  std::string path = chain.back()->rootName ? chain.back()->rootName : "(deleted)";
+  for (auto k = chain.rbegin() + 1; k < chain.rend(); ++k) path += "\\" + Utf16ToUtf8((*k)->name);
+  return path;
+}
+
+// Whether a key path below `from` stays within the device's bounds.
+bool WithinBounds(const Key& from, const std::vector<std::u16string>& parts) {
+  if (from.depth + parts.size() > kMaxDepth) return false;
+  for (const auto& part : parts)
+    if (part.size() > kMaxNameLength) return false;
+  return true;
 }
 
 std::shared_ptr<Key> RootKey(HKEY root) {
@@ -114,16 +153,21 @@ std::shared_ptr<Key> KeyOf(HKEY hkey, LONG* error) {
   return object->key;
 }
 
+// The key at `path` below `from`; with `create`, missing keys are made on the way. Null
+// when it does not exist, or cannot within the bounds.
 std::shared_ptr<Key> Descend(std::shared_ptr<Key> from, std::u16string_view path, bool create, bool isVolatile,
                              bool* created) {
-  for (const auto& part : SplitPath(path)) {
+  auto parts = SplitPath(path);
+  if (!WithinBounds(*from, parts)) return nullptr;
+  for (const auto& part : parts) {
     auto lower = LowerAscii(part);
     auto it = from->children.find(lower);
     if (it == from->children.end()) {
       if (!create) return nullptr;
       auto k = std::make_shared<Key>();
       k->name = part;
-      k->path = from->path + "\\" + Utf16ToUtf8(part);
+      k->parent = from.get();
+      k->depth = from->depth + 1;
       k->isVolatile = isVolatile || from->isVolatile;
       it = from->children.emplace(lower, k).first;
       if (created) *created = true;
@@ -235,34 +279,51 @@ std::string ValueLine(const std::u16string& name, const Value& v) {
   return out;
 }
 
-void WriteKey(std::ostream& out, const std::string& section, const Key& key, bool isRoot) {
-  if (key.isVolatile) return;
-  if (!isRoot || !key.values.empty()) {
-    out << "\n[" << section << "]\n";
-    for (const auto& [name, v] : key.values) out << ValueLine(name, v) << "\n";
+// Writes a root's keys depth first, in name order, with a stack of its own.
+void WriteTree(std::ostream& out, const char* rootName, const Key& root) {
+  struct Item {
+    const Key* key;
+    std::string section;
+  };
+  std::vector<Item> stack{{&root, rootName}};
+  while (!stack.empty()) {
+    Item item = std::move(stack.back());
+    stack.pop_back();
+    const Key& key = *item.key;
+    if (key.isVolatile) continue;
+    if (key.parent || !key.values.empty()) {
+      out << "\n[" << item.section << "]\n";
+      for (const auto& [name, v] : key.values) out << ValueLine(name, v) << "\n";
+    }
+    for (auto c = key.children.rbegin(); c != key.children.rend(); ++c)
+      stack.push_back({c->second.get(), item.section + "\\" + Utf16ToUtf8(c->second->name)});
   }
-  for (const auto& [lower, child] : key.children) WriteKey(out, section + "\\" + Utf16ToUtf8(child->name), *child, false);
 }
 
 void Save() {
   std::ostringstream out;
   out << "; The board's registry: one [ROOT\\path] section per key, then its values\n"
          "; (\"name\"=sz:\"text\" | expand_sz:\"text\" | dword:hhhhhhhh | hex(TYPE):bytes; @ is the default value).\n";
-  for (const auto& r : kRoots) WriteKey(out, r.name, *RootKey(r.hkey), true);
-  auto path = FilePath();
-  auto temp = path;
-  temp += ".new";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    file << out.str();
-    if (!file) {
-      std::fprintf(stderr, "board: cannot write %s\n", temp.string().c_str());
-      return;
-    }
+  const auto& unread = S().unread;
+  for (const auto& u : unread)
+    if (u.section.empty())
+      for (const auto& line : u.lines) out << line << "\n";
+  for (const auto& r : kRoots) WriteTree(out, r.name, *RootKey(r.hkey));
+  bool noted = false;
+  for (const auto& u : unread) {
+    if (u.section.empty()) continue;
+    if (!noted) out << "\n; Lines the board could not read, kept as they were:\n";
+    noted = true;
+    out << "\n" << u.section << "\n";
+    for (const auto& line : u.lines) out << line << "\n";
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::fprintf(stderr, "board: cannot write %s: %s\n", path.string().c_str(), ec.message().c_str());
+  std::string text = out.str();
+  std::string why;
+  int dir = ::open(board::BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || !ReplaceFileAt(dir, FilePath().filename().string(), std::vector<uint8_t>(text.begin(), text.end()), &why))
+    std::fprintf(stderr, "board: cannot write %s: %s\n", FilePath().string().c_str(),
+                 dir < 0 ? "no board folder" : why.c_str());
+  if (dir >= 0) ::close(dir);
 }
 
 bool ParseValue(const std::string& text, Value* v) {
@@ -313,12 +374,19 @@ bool ParseValue(const std::string& text, Value* v) {
 
 void Load() {
   ClearRoots();
+  auto& unread = S().unread;
+  unread.clear();
   std::ifstream in(FilePath(), std::ios::binary);
   if (!in) return;  // a fresh device: an empty registry
   std::shared_ptr<Key> current;
+  std::string section;  // the section line the lines below belong to
+  bool sectionUnread = false;
   int lineNo = 0;
-  auto complain = [&](const char* what) {
-    std::fprintf(stderr, "board: %s:%d: %s; line ignored\n", FilePath().string().c_str(), lineNo, what);
+  auto keep = [&](const std::string& line, const char* what) {
+    std::fprintf(stderr, "board: %s:%d: %s; the line is kept as it was\n", FilePath().string().c_str(), lineNo,
+                 what);
+    if (unread.empty() || unread.back().section != section) unread.push_back({section, {}});
+    if (!line.empty()) unread.back().lines.push_back(line);
   };
   for (std::string line; std::getline(in, line);) {
     ++lineNo;
@@ -326,34 +394,56 @@ void Load() {
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       current = nullptr;
+      section = line;
+      sectionUnread = true;
       if (line.back() != ']') {
-        complain("a section needs a closing ]");
+        keep("", "a section needs a closing ]");
         continue;
       }
       std::u16string path = Utf8ToUtf16(line.substr(1, line.size() - 2));
       size_t slash = path.find(u'\\');
       std::u16string rootName = path.substr(0, slash);
+      std::shared_ptr<Key> root;
       for (const auto& r : kRoots)
-        if (EqualsNoCase(rootName, Utf8ToUtf16(r.name)))
-          current = Descend(RootKey(r.hkey), slash == std::u16string::npos ? u"" : path.substr(slash + 1), true,
-                            false, nullptr);
-      if (!current) complain("unknown root key");
+        if (EqualsNoCase(rootName, Utf8ToUtf16(r.name))) root = RootKey(r.hkey);
+      if (!root) {
+        keep("", "unknown root key");
+        continue;
+      }
+      std::u16string below = slash == std::u16string::npos ? u"" : path.substr(slash + 1);
+      if (!WithinBounds(*root, SplitPath(below))) {
+        keep("", "a key deeper than 16 levels or with a name longer than 255 characters");
+        continue;
+      }
+      current = Descend(root, below, true, false, nullptr);
+      sectionUnread = false;
       continue;
     }
-    if (!current) continue;  // values of a section that was refused
+    if (sectionUnread) {  // the values of a section that could not be read
+      unread.back().lines.push_back(line);
+      continue;
+    }
+    if (!current) {
+      keep(line, "a value outside any section");
+      continue;
+    }
     std::u16string name;
     size_t pos = 0;
     if (line.rfind("@=", 0) == 0) {
       pos = 2;
     } else if (!Unquote(line, &pos, &name) || pos >= line.size() || line[pos] != '=') {
-      complain("expected \"name\"=value");
+      keep(line, "expected \"name\"=value");
       continue;
     } else {
       ++pos;
     }
     Value v;
+    if (name.size() > kMaxNameLength) {
+      keep(line, "a value name longer than 255 characters");
+      continue;
+    }
     if (!ParseValue(line.substr(pos), &v)) {
-      complain("bad value");
+      keep(line, "bad value");
       continue;
     }
     if (Value* old = FindValue(*current, name)) *old = v;
@@ -369,7 +459,8 @@ std::shared_ptr<Key> Existing(HKEY root, std::u16string_view path) {
 std::string KeyText(HKEY hkey, LPCWSTR sub) {
   LONG e;
   auto k = KeyOf(hkey, &e);
-  std::string base = k ? k->path : "(bad key)";
+  std::string base = k ? PathOf(*k) : "(bad key)";
+  if (sub && reinterpret_cast<uintptr_t>(sub) < 0x10000) return base + "\\(unreadable)";
   if (sub && *sub) base += "\\" + Utf16ToUtf8(Wide(sub));
   return base;
 }
@@ -425,6 +516,7 @@ void Write(HKEY root, std::u16string_view path, std::u16string_view name, const 
   auto r = RootKey(root);
   if (!r) return;
   auto k = Descend(r, path, true, false, nullptr);
+  if (!k) return;
   if (Value* old = FindValue(*k, name)) *old = value;
   else k->values.emplace_back(std::u16string(name), value);
   Save();
@@ -457,6 +549,25 @@ LONG Trace(LONG result, const char* call, const std::string& what) {
   return result;
 }
 
+// The device maps nothing in the first 64 KB: a pointer there (a small integer passed
+// by mistake) is refused with ERROR_NOACCESS instead of being read or written.
+bool Unmapped(const void* p) { return p && reinterpret_cast<uintptr_t>(p) < 0x10000; }
+
+// A name for traces; "" for a pointer that cannot be read.
+std::u16string_view Name(LPCWSTR name) { return Unmapped(name) ? u"" : kernel::Wide(name); }
+
+std::string ValueText(HKEY hKey, LPCWSTR name) {
+  return KeyText(hKey, nullptr) + " \"" + kernel::Utf16ToUtf8(Name(name)) + "\"";
+}
+
+// A text value keeps its terminator: one is added when the data lacks it.
+void Terminate(Value* v) {
+  if (v->type != REG_SZ && v->type != REG_EXPAND_SZ) return;
+  if (v->data.size() % 2) v->data.push_back(0);
+  size_t n = v->data.size();
+  if (n < 2 || v->data[n - 2] || v->data[n - 1]) v->data.insert(v->data.end(), {0, 0});
+}
+
 }  // namespace
 
 LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
@@ -467,11 +578,15 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR 
   std::string what = KeyText(hKey, lpSubKey);
   if (kernel::EnterCall("RegCreateKeyExW", &code)) return Trace(code, "RegCreateKeyExW", what);
   if (!phkResult) return Trace(ERROR_INVALID_PARAMETER, "RegCreateKeyExW", what);
+  if (Unmapped(phkResult) || Unmapped(lpSubKey) || Unmapped(lpdwDisposition))
+    return Trace(ERROR_NOACCESS, "RegCreateKeyExW", what);
+  *phkResult = nullptr;
   LONG error;
   auto base = KeyOf(hKey, &error);
   if (!base) return Trace(error, "RegCreateKeyExW", what);
   bool created = false;
   auto key = Descend(base, kernel::Wide(lpSubKey), true, (dwOptions & REG_OPTION_VOLATILE) != 0, &created);
+  if (!key) return Trace(ERROR_INVALID_PARAMETER, "RegCreateKeyExW", what);  // too deep, or a name too long
   *phkResult = static_cast<HKEY>(kernel::AddHandle(std::make_shared<KeyObject>(key)));
   if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   if (created) Save();
@@ -486,11 +601,19 @@ LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM s
   std::string what = KeyText(hKey, lpSubKey);
   if (kernel::EnterCall("RegOpenKeyExW", &code)) return Trace(code, "RegOpenKeyExW", what);
   if (!phkResult) return Trace(ERROR_INVALID_PARAMETER, "RegOpenKeyExW", what);
+  if (Unmapped(phkResult)) return Trace(ERROR_NOACCESS, "RegOpenKeyExW", what);
+  // A failed open leaves the caller's handle null.
+  auto fail = [&](LONG error) {
+    *phkResult = nullptr;
+    return Trace(error, "RegOpenKeyExW", what);
+  };
+  if (Unmapped(lpSubKey)) return fail(ERROR_NOACCESS);
+  if (!kernel::Wide(lpSubKey).empty() && lpSubKey[0] == u'\\') return fail(ERROR_BAD_PATHNAME);
   LONG error;
   auto base = KeyOf(hKey, &error);
-  if (!base) return Trace(error, "RegOpenKeyExW", what);
+  if (!base) return fail(error);
   auto key = Descend(base, kernel::Wide(lpSubKey), false, false, nullptr);
-  if (!key) return Trace(ERROR_FILE_NOT_FOUND, "RegOpenKeyExW", what);
+  if (!key) return fail(ERROR_FILE_NOT_FOUND);
   *phkResult = static_cast<HKEY>(kernel::AddHandle(std::make_shared<KeyObject>(key)));
   board::trace::Log("reg", "RegOpenKeyExW %s -> ERROR_SUCCESS %p", what.c_str(), static_cast<void*>(*phkResult));
   return ERROR_SUCCESS;
@@ -500,16 +623,17 @@ LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD
                            DWORD cbData) {
   (void)Reserved;
   DWORD code;
-  std::string what = KeyText(hKey, nullptr) + " \"" + kernel::Utf16ToUtf8(kernel::Wide(lpValueName)) + "\" " +
-                     TypeName(dwType) + " " + std::to_string(cbData);
+  std::string what = ValueText(hKey, lpValueName) + " " + TypeName(dwType) + " " + std::to_string(cbData);
   if (kernel::EnterCall("RegSetValueExW", &code)) return Trace(code, "RegSetValueExW", what);
   LONG error;
   auto key = KeyOf(hKey, &error);
   if (!key) return Trace(error, "RegSetValueExW", what);
-  if ((!lpData && cbData) || (dwType == REG_DWORD && cbData != 4))
+  if (Unmapped(lpValueName) || (cbData && Unmapped(lpData))) return Trace(ERROR_NOACCESS, "RegSetValueExW", what);
+  std::u16string_view name = kernel::Wide(lpValueName);
+  if ((!lpData && cbData) || (dwType == REG_DWORD && cbData != 4) || name.size() > kMaxNameLength)
     return Trace(ERROR_INVALID_PARAMETER, "RegSetValueExW", what);
   Value v{dwType, std::vector<uint8_t>(lpData, lpData + cbData)};
-  std::u16string_view name = kernel::Wide(lpValueName);
+  Terminate(&v);
   if (Value* old = FindValue(*key, name)) *old = v;
   else key->values.emplace_back(std::u16string(name), v);
   if (!key->isVolatile) Save();
@@ -520,36 +644,38 @@ LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved,
                              LPDWORD lpcbData) {
   (void)lpReserved;
   DWORD code;
-  std::string what = KeyText(hKey, nullptr) + " \"" + kernel::Utf16ToUtf8(kernel::Wide(lpValueName)) + "\"";
+  std::string what = ValueText(hKey, lpValueName);
   if (kernel::EnterCall("RegQueryValueExW", &code)) return Trace(code, "RegQueryValueExW", what);
   LONG error;
   auto key = KeyOf(hKey, &error);
   if (!key) return Trace(error, "RegQueryValueExW", what);
+  if (Unmapped(lpValueName) || Unmapped(lpType) || Unmapped(lpData) || Unmapped(lpcbData))
+    return Trace(ERROR_NOACCESS, "RegQueryValueExW", what);
   if (lpData && !lpcbData) return Trace(ERROR_INVALID_PARAMETER, "RegQueryValueExW", what);
+  // Read before anything is written: a caller may pass one variable for type and size.
+  DWORD capacity = lpcbData ? *lpcbData : 0;
   const Value* v = FindValue(*key, kernel::Wide(lpValueName));
-  if (!v) return Trace(ERROR_FILE_NOT_FOUND, "RegQueryValueExW", what);
-  if (lpType) *lpType = v->type;
+  if (!v) {
+    if (lpcbData && !lpData) *lpcbData = 0;
+    return Trace(ERROR_FILE_NOT_FOUND, "RegQueryValueExW", what);
+  }
   DWORD size = static_cast<DWORD>(v->data.size());
-  if (!lpData) {
-    if (lpcbData) *lpcbData = size;
-    return Trace(ERROR_SUCCESS, "RegQueryValueExW", what);
-  }
-  if (*lpcbData < size) {
-    *lpcbData = size;  // the size needed; nothing is copied
-    return Trace(ERROR_MORE_DATA, "RegQueryValueExW", what);
-  }
-  if (size) std::memcpy(lpData, v->data.data(), size);
-  *lpcbData = size;
-  return Trace(ERROR_SUCCESS, "RegQueryValueExW", what);
+  LONG result = ERROR_SUCCESS;
+  if (lpData && capacity < size) result = ERROR_MORE_DATA;  // nothing is copied; the size says what it needs
+  else if (lpData && size) std::memcpy(lpData, v->data.data(), size);
+  if (lpType) *lpType = v->type;
+  if (lpcbData) *lpcbData = size;
+  return Trace(result, "RegQueryValueExW", what);
 }
 
 LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   DWORD code;
-  std::string what = KeyText(hKey, nullptr) + " \"" + kernel::Utf16ToUtf8(kernel::Wide(lpValueName)) + "\"";
+  std::string what = ValueText(hKey, lpValueName);
   if (kernel::EnterCall("RegDeleteValueW", &code)) return Trace(code, "RegDeleteValueW", what);
   LONG error;
   auto key = KeyOf(hKey, &error);
   if (!key) return Trace(error, "RegDeleteValueW", what);
+  if (Unmapped(lpValueName)) return Trace(ERROR_NOACCESS, "RegDeleteValueW", what);
   std::u16string_view name = kernel::Wide(lpValueName);
   for (auto it = key->values.begin(); it != key->values.end(); ++it) {
     if (kernel::EqualsNoCase(it->first, name)) {
@@ -561,7 +687,8 @@ LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   return Trace(ERROR_FILE_NOT_FOUND, "RegDeleteValueW", what);
 }
 
-// As on the device, a key is deleted with everything below it.
+// As on the device, a key is deleted with everything below it; an empty subkey deletes
+// the key the handle names.
 LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   DWORD code;
   std::string what = KeyText(hKey, lpSubKey);
@@ -569,21 +696,20 @@ LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   LONG error;
   auto base = KeyOf(hKey, &error);
   if (!base) return Trace(error, "RegDeleteKeyW", what);
-  auto parts = SplitPath(kernel::Wide(lpSubKey));
-  if (parts.empty()) return Trace(ERROR_ACCESS_DENIED, "RegDeleteKeyW", what);  // a key does not delete itself here
-  std::u16string parentPath;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) parentPath += parts[i] + u"\\";
-  auto parent = Descend(base, parentPath, false, false, nullptr);
-  auto it = parent ? parent->children.find(kernel::LowerAscii(parts.back())) : decltype(parent->children.end()){};
-  if (!parent || it == parent->children.end()) return Trace(ERROR_FILE_NOT_FOUND, "RegDeleteKeyW", what);
-  std::vector<Key*> stack{it->second.get()};
+  if (Unmapped(lpSubKey)) return Trace(ERROR_NOACCESS, "RegDeleteKeyW", what);
+  std::shared_ptr<Key> doomed = Descend(base, kernel::Wide(lpSubKey), false, false, nullptr);
+  if (!doomed) return Trace(ERROR_FILE_NOT_FOUND, "RegDeleteKeyW", what);
+  if (!doomed->parent) return Trace(ERROR_ACCESS_DENIED, "RegDeleteKeyW", what);  // a root stays
+  Key* parent = doomed->parent;
+  std::vector<Key*> stack{doomed.get()};
   while (!stack.empty()) {
     Key* k = stack.back();
     stack.pop_back();
     k->deleted = true;
+    k->parent = nullptr;
     for (auto& [n, c] : k->children) stack.push_back(c.get());
   }
-  parent->children.erase(it);
+  parent->children.erase(kernel::LowerAscii(doomed->name));
   Save();
   return Trace(ERROR_SUCCESS, "RegDeleteKeyW", what);
 }

@@ -92,6 +92,20 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && Windows().active == hWnd) MoveFocus(hWnd);
       return 0;
+    case WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (!pos) return 0;
+      UINT flags = pos->flags;  // read now: the handlers below may move the window again
+      if (!(flags & SWP_NOMOVE)) {
+        RECT c = ClientArea(*w);
+        CallProc(hWnd, WM_MOVE, 0, MAKELPARAM(w->rect.left + c.left, w->rect.top + c.top), "send");
+      }
+      if (!(flags & SWP_NOSIZE) && (w = Find(hWnd))) {
+        RECT c = ClientArea(*w);
+        CallProc(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right - c.left, c.bottom - c.top), "send");
+      }
+      return 0;
+    }
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == kScClose) CallProc(hWnd, WM_CLOSE, 0, 0, "send");
       return 0;

@@ -44,29 +44,49 @@ void SendSizeAndMove(HWND hwnd) {
   CallProc(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y), "send");
 }
 
-// Shows or hides without the checks of the public call.
+// Tells a window where it now is and what changed; the default handling of the message
+// sends WM_MOVE and WM_SIZE for a move and a new size.
+void SendPosChanged(HWND hwnd, UINT flags) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  WINDOWPOS pos{hwnd, nullptr, static_cast<int>(w->rect.left), static_cast<int>(w->rect.top),
+                static_cast<int>(w->rect.right - w->rect.left), static_cast<int>(w->rect.bottom - w->rect.top), flags};
+  CallProc(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos), "send");
+}
+
+constexpr UINT kShownOrHidden = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+
+// Shows or hides without the checks of the public call. A window shown is activated
+// before it hears of its new state; a window hidden hears of it before another is
+// activated.
 void SetShown(HWND hwnd, bool show, bool activate) {
   Window* w = Find(hwnd);
   if (!w) return;
   bool was = (w->style & WS_VISIBLE) != 0;
+  bool activates = show && activate && !w->parent;
   if (show && !was) {
     CallProc(hwnd, WM_SHOWWINDOW, TRUE, 0, "send");
     if (!(w = Find(hwnd))) return;
     w->style |= WS_VISIBLE;
     if (IsShown(hwnd)) InvalidateTree(hwnd, WindowOnScreen(hwnd), true);
-  } else if (!show && was) {
+    if (activates) Activate(hwnd);
+    SendPosChanged(hwnd, SWP_SHOWWINDOW | kShownOrHidden | (activates ? 0 : SWP_NOACTIVATE));
+    return;
+  }
+  if (!show && was) {
     CallProc(hwnd, WM_SHOWWINDOW, FALSE, 0, "send");
     if (!(w = Find(hwnd))) return;
     bool shown = IsShown(hwnd);
     RECT area = WindowOnScreen(hwnd);
     w->style &= ~static_cast<DWORD>(WS_VISIBLE);
     if (shown) Expose(hwnd, area);
+    SendPosChanged(hwnd, SWP_HIDEWINDOW | kShownOrHidden | SWP_NOACTIVATE);
     auto& s = Windows();
     if (s.active == hwnd) Activate(NextToActivate(hwnd));
     if (s.focus && IsDescendant(hwnd, s.focus)) MoveFocus(nullptr);
     return;
   }
-  if (show && activate && Find(hwnd) && !Find(hwnd)->parent) Activate(hwnd);
+  if (activates) Activate(hwnd);
 }
 
 void SendDestroy(HWND hwnd) {
@@ -226,11 +246,12 @@ BOOL Destroy(HWND hwnd) {
     if (Find(t) && Find(t)->owner == hwnd) owned.push_back(t);
   for (HWND o : owned) Destroy(o);
 
-  if ((w = Find(hwnd))) {
+  if ((w = Find(hwnd)) && (w->style & WS_VISIBLE)) {
     bool shown = IsShown(hwnd);
     RECT area = WindowOnScreen(hwnd);
     w->style &= ~static_cast<DWORD>(WS_VISIBLE);
     if (shown) Expose(hwnd, area);
+    SendPosChanged(hwnd, SWP_HIDEWINDOW | kShownOrHidden | SWP_NOACTIVATE);
   }
   if (s.active == hwnd) Activate(NextToActivate(hwnd));
   if (s.focus && IsDescendant(hwnd, s.focus)) MoveFocus(nullptr);
@@ -391,21 +412,15 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
   bool sized = (old.right - old.left) != (w->rect.right - w->rect.left) ||
                (old.bottom - old.top) != (w->rect.bottom - w->rect.top);
   bool moved = old.left != w->rect.left || old.top != w->rect.top;
-  if (sized) {
-    RECT c = ClientArea(*w);
-    CallProc(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right - c.left, c.bottom - c.top), "send");
-  }
-  if (moved && (w = Find(hWnd))) {
-    RECT c = ClientArea(*w);
-    CallProc(hWnd, WM_MOVE, 0, MAKELPARAM(w->rect.left + c.left, w->rect.top + c.top), "send");
-  }
+  SendPosChanged(hWnd, SWP_NOZORDER | SWP_NOACTIVATE | (sized ? 0 : SWP_NOSIZE) | (moved ? 0 : SWP_NOMOVE));
   return TRUE;
 }
 
 HWND WINAPI GetParent(HWND hWnd) {
   Window* w = FindOrFail(hWnd);
   if (!w) return nullptr;
-  return w->parent ? w->parent : w->owner;
+  if (w->parent) return w->parent;
+  return (w->style & WS_POPUP) ? w->owner : nullptr;  // an owned overlapped window has no parent
 }
 
 BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
@@ -507,12 +522,13 @@ LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong) {
     case GWL_WNDPROC: {
       // On this host a procedure does not fit in a LONG: only the values that
       // GetWindowLongW(GWL_WNDPROC) hands out can be put back.
+      old = ProcToken(w->proc);
+      if (dwNewLong == 0) return old;  // no procedure: the window keeps its own
       WNDPROC proc = ProcFromToken(dwNewLong);
       if (!proc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
       }
-      old = ProcToken(w->proc);
       w->proc = proc;
       return old;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <windows.h>
 
@@ -268,6 +269,200 @@ TEST_F(Files, FindFirstFileMatchesWithoutRegardToCase) {
   EXPECT_FALSE(FindClose(reinterpret_cast<HANDLE>(0x9999)));
   EXPECT_FALSE(ReadFile(h, &d, 1, nullptr, nullptr));  // a search is not a file
   EXPECT_TRUE(FindClose(h));
+}
+
+// Share modes over every pair of a first and a second open of one file: the second
+// fails when its access is not shared by the first or the first's access is not shared
+// by it; an open without access takes part in neither. 119 of the 256 pairs fail.
+TEST_F(Files, ShareModesDecideTheSecondOpen) {
+  Put("shared.bin", "x");
+  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+  const DWORD access[] = {0, R, W, R | W}, share[] = {0, SR, SW, SR | SW};
+  // For each first open (access, share), the second opens in the same order: four groups
+  // by access (0, R, W, RW), each by share (0, R, W, RW); x: refused with a sharing
+  // violation, .: opens.
+  const char* const expected[16] = {
+      ".... .... .... ....",  // 0, share 0
+      ".... .... .... ....",  // 0, share R
+      ".... .... .... ....",  // 0, share W
+      ".... .... .... ....",  // 0, share RW
+      ".... xxxx xxxx xxxx",  // R, share 0
+      ".... x.x. xxxx xxxx",  // R, share R
+      ".... xxxx x.x. xxxx",  // R, share W
+      ".... x.x. x.x. x.x.",  // R, share RW
+      ".... xxxx xxxx xxxx",  // W, share 0
+      ".... xx.. xxxx xxxx",  // W, share R
+      ".... xxxx xx.. xxxx",  // W, share W
+      ".... xx.. xx.. xx..",  // W, share RW
+      ".... xxxx xxxx xxxx",  // RW, share 0
+      ".... xxx. xxxx xxxx",  // RW, share R
+      ".... xxxx xxx. xxxx",  // RW, share W
+      ".... xxx. xxx. xxx.",  // RW, share RW
+  };
+  int failures = 0;
+  for (int a1 = 0; a1 < 4; ++a1)
+    for (int s1 = 0; s1 < 4; ++s1) {
+      HANDLE first = CreateFileW(u"\\shared.bin", access[a1], share[s1], nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(first, INVALID_HANDLE_VALUE);
+      for (int a2 = 0; a2 < 4; ++a2)
+        for (int s2 = 0; s2 < 4; ++s2) {
+          bool refuse = expected[4 * a1 + s1][5 * a2 + s2] == 'x';
+          SetLastError(0);
+          HANDLE second = CreateFileW(u"\\shared.bin", access[a2], share[s2], nullptr, OPEN_EXISTING, 0, nullptr);
+          std::string which = "first " + std::to_string(a1) + "/" + std::to_string(s1) + ", second " +
+                              std::to_string(a2) + "/" + std::to_string(s2);
+          if (refuse) {
+            ++failures;
+            EXPECT_EQ(second, INVALID_HANDLE_VALUE) << which;
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << which;
+          } else {
+            EXPECT_NE(second, INVALID_HANDLE_VALUE) << which;
+          }
+          if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+        }
+      CloseHandle(first);
+    }
+  EXPECT_EQ(failures, 119);
+  // A refused open leaves the file as it was: CREATE_ALWAYS does not empty it.
+  HANDLE reader = CreateFileW(u"\\shared.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(CreateFileW(u"\\shared.bin", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Get("shared.bin"), "x");
+  // Another name of the same file is the same file; a closed handle shares nothing any more.
+  EXPECT_EQ(CreateFileW(u"\\SHARED.BIN", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  CloseHandle(reader);
+  HANDLE again = CreateFileW(u"\\SHARED.BIN", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(again, INVALID_HANDLE_VALUE);
+  CloseHandle(again);
+}
+
+// The read-only attribute given at creation stays with the file, also in a later session.
+TEST_F(Files, ReadOnlyAttributeIsKept) {
+  HANDLE h = CreateFileW(u"\\ro.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_READONLY, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "kept", 4, &n, nullptr));  // the handle that made it may still write
+  CloseHandle(h);
+  OpenBoard();
+  struct Case {
+    int line;
+    const char* what;
+    std::function<bool()> call;
+    DWORD error;  // 0: succeeds
+  } cases[] = {
+      {__LINE__, "attributes",
+       [] { return GetFileAttributesW(u"\\ro.txt") == (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE); }, 0},
+      {__LINE__, "delete", [] { return DeleteFileW(u"\\ro.txt") != FALSE; }, ERROR_ACCESS_DENIED},
+      {__LINE__, "open to write", [] {
+         return CreateFileW(u"\\ro.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr) != INVALID_HANDLE_VALUE;
+       }, ERROR_ACCESS_DENIED},
+      {__LINE__, "overwrite", [] {
+         return CreateFileW(u"\\ro.txt", GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr) != INVALID_HANDLE_VALUE;
+       }, ERROR_ACCESS_DENIED},
+      {__LINE__, "plain file",
+       [] { return GetFileAttributesW(u"\\Windows\\infend.wav") == FILE_ATTRIBUTE_ARCHIVE; }, 0},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(c.call(), c.error == 0) << c.what << ", case at line " << c.line;
+    if (c.error) {
+      EXPECT_EQ(GetLastError(), c.error) << c.what << ", case at line " << c.line;
+    }
+  }
+  EXPECT_EQ(Get("ro.txt"), "kept");
+  h = CreateFileW(u"\\ro.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE) << "reading is allowed";
+  CloseHandle(h);
+}
+
+// Successful reads and writes leave the last error as it was; a null name is a missing path.
+TEST_F(Files, LastErrorAfterReadsWritesAndDeletes) {
+  HANDLE h = CreateFileW(u"\\e.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char b[4] = {'a', 'b', 'c', 'd'};
+  DWORD n = 0;
+  struct Case {
+    const char* what;
+    std::function<BOOL()> call;
+  } cases[] = {
+      {"zero-length write", [&] { return WriteFile(h, b, 0, &n, nullptr); }},
+      {"zero-length read", [&] { return ReadFile(h, b, 0, &n, nullptr); }},
+      {"write", [&] { return WriteFile(h, b, 4, &n, nullptr); }},
+      {"read at the end", [&] { return ReadFile(h, b, 4, &n, nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SetLastError(1234);
+    EXPECT_TRUE(c.call()) << c.what;
+    EXPECT_EQ(GetLastError(), 1234u) << c.what;
+  }
+  CloseHandle(h);
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFileW(nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+// Names too long for the device, and lone surrogates, which would alias other names.
+TEST_F(Files, NameLengthsAndIllFormedNames) {
+  Put("a\xEF\xBF\xBD.txt", "replacement");  // "a\uFFFD.txt": what a lone surrogate would turn into
+  const std::u16string longest(255, u'n'), tooLong(256, u'n');
+  const std::u16string deep = u"\\" + std::u16string(100, u'd') + u"\\" + std::u16string(100, u'd') + u"\\" +
+                              std::u16string(57, u'f');  // 260 characters: no room for the terminator
+  struct Case {
+    int line;
+    std::u16string name;
+    DWORD error;  // 0: created
+  } cases[] = {
+      {__LINE__, u"\\" + longest, 0},
+      {__LINE__, u"\\" + tooLong, ERROR_FILENAME_EXCED_RANGE},
+      {__LINE__, u"\\Windows\\" + tooLong, ERROR_FILENAME_EXCED_RANGE},
+      {__LINE__, deep, ERROR_FILENAME_EXCED_RANGE},
+      {__LINE__, deep.substr(0, 259), ERROR_PATH_NOT_FOUND},  // short enough: only its folders are missing
+      {__LINE__, std::u16string(u"\\a") + char16_t(0xD800) + u".txt", ERROR_INVALID_NAME},
+      {__LINE__, std::u16string(u"\\a") + char16_t(0xDC00) + u".txt", ERROR_INVALID_NAME},
+      {__LINE__, std::u16string(u"\\a") + char16_t(0xD83D) + char16_t(0xDE00) + u".txt", 0},  // a proper pair
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    HANDLE h = CreateFileW(c.name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (c.error == 0) {
+      EXPECT_NE(h, INVALID_HANDLE_VALUE) << "case at line " << c.line << " error " << GetLastError();
+      CloseHandle(h);
+    } else {
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "case at line " << c.line;
+      EXPECT_EQ(GetLastError(), c.error) << "case at line " << c.line;
+      EXPECT_EQ(GetFileAttributesW(c.name.c_str()), INVALID_FILE_ATTRIBUTES) << "case at line " << c.line;
+      EXPECT_EQ(GetLastError(), c.error) << "case at line " << c.line;
+    }
+  }
+  EXPECT_EQ(Get("a\xEF\xBF\xBD.txt"), "replacement");
+}
+
+// The first-use files are made inside the board's folder only: a link planted where
+// they go is neither followed nor replaced.
+TEST_F(Files, FirstUseFilesFollowNoLink) {
+  fs::path outside = testing_support::FreshDir("outside");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"the folder is a link", [&] {
+         fs::remove_all(board::FileSystemRoot() / "Windows");
+         fs::create_directory_symlink(outside, board::FileSystemRoot() / "Windows");
+       }},
+      {"the file is a dangling link", [&] {
+         fs::remove_all(board::FileSystemRoot() / "Windows");
+         fs::create_directory(board::FileSystemRoot() / "Windows");
+         fs::create_symlink(outside / "infend.wav", board::FileSystemRoot() / "Windows" / "infend.wav");
+       }},
+  };
+  for (const auto& c : cases) {
+    c.plant();
+    testing::internal::CaptureStderr();
+    OpenBoard();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::is_empty(outside)) << c.what;
+  }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include <windows.h>
 
 #include "board/faults.h"
 #include "kernel/registry.h"
+#include "board/session.h"
 #include "support/board_fixture.h"
 
 namespace {
@@ -98,7 +101,7 @@ TEST_F(Registry, SurvivesASecondSession) {
       {u"Text", REG_SZ, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(text),
                                              reinterpret_cast<const uint8_t*>(text) + sizeof text)},
       {u"Odd", REG_SZ, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(odd),
-                                            reinterpret_cast<const uint8_t*>(odd) + sizeof odd - 2)},
+                                            reinterpret_cast<const uint8_t*>(odd) + sizeof odd)},  // terminated
       {u"Blob", REG_BINARY, std::vector<uint8_t>(blob, blob + sizeof blob)},
       {u"", REG_DWORD, {0xEF, 0xBE, 0xAD, 0xDE}},
       {u"Empty", REG_BINARY, {}},
@@ -143,6 +146,241 @@ TEST_F(Registry, FaultsAndHelpers) {
   EXPECT_FALSE(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"drivers\\x", u"Prefix").has_value());
   EXPECT_FALSE(kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, u"drivers\\y", nullptr));
   EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(0x4444), u"x", 0, 0, &k), ERROR_INVALID_HANDLE);
+}
+
+std::vector<uint8_t> Bytes(const void* p, size_t n) {
+  return std::vector<uint8_t>(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+}
+
+// What RegSetValueExW stores, and what it refuses.
+TEST_F(Registry, SetValueStoresWhatTheDeviceStores) {
+  HKEY k = Create(u"Software\\Set");
+  const char16_t text[] = u"abc";
+  const BYTE odd[] = {'a', 0, 'b'};
+  DWORD one = 1;
+  const std::u16string longestName(255, u'v'), tooLongName(256, u'v');
+  struct Case {
+    int line;
+    std::u16string name;
+    DWORD type;
+    const BYTE* data;
+    DWORD size;
+    LONG result;
+    std::vector<uint8_t> stored;  // when it succeeds
+  } cases[] = {
+      {__LINE__, u"Whole", REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text, ERROR_SUCCESS,
+       Bytes(text, sizeof text)},
+      {__LINE__, u"Unterminated", REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text - 2, ERROR_SUCCESS,
+       Bytes(text, sizeof text)},
+      {__LINE__, u"Expand", REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text), 2, ERROR_SUCCESS, {'a', 0, 0, 0}},
+      {__LINE__, u"OddSize", REG_SZ, odd, 3, ERROR_SUCCESS, {'a', 0, 'b', 0, 0, 0}},
+      {__LINE__, u"EmptyText", REG_SZ, nullptr, 0, ERROR_SUCCESS, {0, 0}},
+      {__LINE__, u"Binary", REG_BINARY, reinterpret_cast<const BYTE*>(text), 2, ERROR_SUCCESS, {'a', 0}},
+      {__LINE__, u"BadPointer", REG_SZ, reinterpret_cast<const BYTE*>(1), 8, ERROR_NOACCESS, {}},
+      {__LINE__, u"BadPointer64K", REG_BINARY, reinterpret_cast<const BYTE*>(0xFFFF), 4, ERROR_NOACCESS, {}},
+      {__LINE__, u"ShortDword", REG_DWORD, reinterpret_cast<const BYTE*>(&one), 2, ERROR_INVALID_PARAMETER, {}},
+      {__LINE__, longestName, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4, ERROR_SUCCESS, {1, 0, 0, 0}},
+      {__LINE__, tooLongName, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4, ERROR_INVALID_PARAMETER, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RegSetValueExW(k, c.name.c_str(), 0, c.type, c.data, c.size), c.result) << "case at line " << c.line;
+    BYTE buf[64];
+    DWORD type = 0, size = sizeof buf;
+    LONG found = RegQueryValueExW(k, c.name.c_str(), nullptr, &type, buf, &size);
+    if (c.result == ERROR_SUCCESS) {
+      EXPECT_EQ(found, ERROR_SUCCESS) << "case at line " << c.line;
+      EXPECT_EQ(std::vector<uint8_t>(buf, buf + size), c.stored) << "case at line " << c.line;
+    } else {
+      EXPECT_EQ(found, ERROR_FILE_NOT_FOUND) << "case at line " << c.line;
+    }
+  }
+  EXPECT_EQ(RegSetValueExW(k, reinterpret_cast<LPCWSTR>(2), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+            ERROR_NOACCESS);
+  RegCloseKey(k);
+}
+
+// RegQueryValueExW's sizes and RegOpenKeyExW's handle when they fail.
+TEST_F(Registry, QueryAndOpenResultsAsTheDevice) {
+  HKEY k = Create(u"Software\\Query");
+  const char16_t text[] = u"value";
+  ASSERT_EQ(RegSetValueExW(k, u"Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
+  BYTE buf[32];
+  struct Case {
+    int line;
+    const char* what;
+    std::function<LONG(DWORD* out)> call;
+    LONG result;
+    DWORD out;  // the size or handle variable afterwards
+  } cases[] = {
+      {__LINE__, "missing value, no buffer: size 0",
+       [&](DWORD* size) { return RegQueryValueExW(k, u"Missing", nullptr, nullptr, nullptr, size); },
+       ERROR_FILE_NOT_FOUND, 0},
+      {__LINE__, "one variable for type and size: the size is read first",
+       [&](DWORD* both) {
+         *both = sizeof buf;
+         return RegQueryValueExW(k, u"Text", nullptr, both, buf, both);
+       },
+       ERROR_SUCCESS, sizeof text},
+      {__LINE__, "too small a buffer: the size needed",
+       [&](DWORD* size) {
+         *size = 4;
+         return RegQueryValueExW(k, u"Text", nullptr, nullptr, buf, size);
+       },
+       ERROR_MORE_DATA, sizeof text},
+      {__LINE__, "a bad size pointer",
+       [&](DWORD*) { return RegQueryValueExW(k, u"Text", nullptr, nullptr, nullptr, reinterpret_cast<DWORD*>(8)); },
+       ERROR_NOACCESS, 77},
+  };
+  for (const auto& c : cases) {
+    DWORD out = 77;
+    EXPECT_EQ(c.call(&out), c.result) << c.what << ", case at line " << c.line;
+    EXPECT_EQ(out, c.out) << c.what << ", case at line " << c.line;
+  }
+  RegCloseKey(k);
+
+  struct OpenCase {
+    int line;
+    const char16_t* subkey;
+    LONG result;
+  } opens[] = {
+      {__LINE__, u"Software\\Query", ERROR_SUCCESS},
+      {__LINE__, u"Software\\Nothing", ERROR_FILE_NOT_FOUND},
+      {__LINE__, u"\\Software\\Query", ERROR_BAD_PATHNAME},
+  };
+  for (const auto& c : opens) {
+    HKEY o = reinterpret_cast<HKEY>(0x5555);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, c.subkey, 0, 0, &o), c.result) << "case at line " << c.line;
+    if (c.result == ERROR_SUCCESS) EXPECT_EQ(RegCloseKey(o), ERROR_SUCCESS);
+    else EXPECT_EQ(o, nullptr) << "case at line " << c.line;
+  }
+  // Creating through a path with a leading backslash works, as the device's driver key needs.
+  HKEY c = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Query", 0, nullptr, 0, 0, nullptr, &c, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(c);
+}
+
+// An empty subkey deletes the key the handle names; a root is never deleted.
+TEST_F(Registry, DeleteKeyThroughItsOwnHandle) {
+  HKEY k = Create(u"Software\\Doomed");
+  HKEY below = Create(u"Software\\Doomed\\Below");
+  struct Case {
+    int line;
+    HKEY key;
+    const char16_t* subkey;
+    LONG result;
+  } cases[] = {
+      {__LINE__, k, u"", ERROR_SUCCESS},
+      {__LINE__, k, u"", ERROR_KEY_DELETED},      // the handle's key is gone
+      {__LINE__, below, u"", ERROR_KEY_DELETED},  // and what was below it
+      {__LINE__, HKEY_LOCAL_MACHINE, u"", ERROR_ACCESS_DENIED},
+      {__LINE__, HKEY_LOCAL_MACHINE, nullptr, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RegDeleteKeyW(c.key, c.subkey), c.result) << "case at line " << c.line;
+  HKEY o = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Doomed", 0, 0, &o), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, 0, &o), ERROR_SUCCESS);
+  RegCloseKey(o);
+  EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(below), ERROR_SUCCESS);
+  OpenBoard();
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Doomed", 0, 0, &o), ERROR_FILE_NOT_FOUND);
+}
+
+// Keys nest at most 16 deep below a root, with names of at most 255 characters.
+TEST_F(Registry, DepthAndNameBounds) {
+  auto path = [](int levels, size_t nameLength) {
+    std::u16string p;
+    for (int i = 0; i < levels; ++i) p += (i ? u"\\" : u"") + std::u16string(nameLength, u'k');
+    return p;
+  };
+  struct Case {
+    int line;
+    HKEY base;
+    std::u16string subkey;
+    LONG result;
+  } cases[] = {
+      {__LINE__, HKEY_LOCAL_MACHINE, path(16, 3), ERROR_SUCCESS},
+      {__LINE__, HKEY_LOCAL_MACHINE, path(17, 3), ERROR_INVALID_PARAMETER},
+      {__LINE__, HKEY_LOCAL_MACHINE, path(1, 255), ERROR_SUCCESS},
+      {__LINE__, HKEY_LOCAL_MACHINE, path(1, 256), ERROR_INVALID_PARAMETER},
+      {__LINE__, nullptr, u"x", ERROR_INVALID_PARAMETER},  // below a key already 16 deep
+  };
+  HKEY deepest = nullptr;
+  for (const auto& c : cases) {
+    HKEY k = reinterpret_cast<HKEY>(0x5555);
+    LONG r = RegCreateKeyExW(c.base ? c.base : deepest, c.subkey.c_str(), 0, nullptr, 0, 0, nullptr, &k, nullptr);
+    EXPECT_EQ(r, c.result) << "case at line " << c.line;
+    if (r != ERROR_SUCCESS) {
+      EXPECT_EQ(k, nullptr) << "case at line " << c.line;
+    } else if (!deepest) {
+      deepest = k;
+    } else {
+      RegCloseKey(k);
+    }
+  }
+  RegCloseKey(deepest);
+  HKEY o = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path(17, 3).c_str(), 0, 0, &o), ERROR_FILE_NOT_FOUND);
+}
+
+// A file the board cannot fully read: what it cannot read is reported and kept as it
+// was at the next write, and no depth of nesting in it costs more than its size.
+TEST_F(Registry, UnreadLinesAreKept) {
+  std::string deep = "[HKEY_LOCAL_MACHINE";
+  for (int i = 0; i < 32000; ++i) deep += "\\a";
+  deep += "]";
+  const std::vector<std::string> kept = {
+      "stray line before any section",
+      "[HKEY_LOCAL_MACHINE\\Good]",
+      "\"Broken\"=dword:zz",
+      deep,
+      "\"UnderDeep\"=dword:00000001",
+      "[HKEY_NOWHERE\\X]",
+      "[HKEY_LOCAL_MACHINE\\Unclosed",
+  };
+  {
+    std::ofstream out(kernel::registry::FilePath(), std::ios::binary);
+    out << kept[0] << "\n" << kept[1] << "\n\"Fine\"=dword:00000002\n" << kept[2] << "\n" << kept[3] << "\n"
+        << kept[4] << "\n" << kept[5] << "\n" << kept[6] << "\n";
+  }
+  testing::internal::CaptureStderr();
+  OpenBoard();
+  std::string notes = testing::internal::GetCapturedStderr();
+  for (const char* line : {":1:", ":4:", ":5:", ":7:", ":8:"}) EXPECT_NE(notes.find(line), std::string::npos) << line;
+  EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Good", u"Fine"), 2u);
+  for (int session = 0; session < 2; ++session) {
+    kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Good", u"Written", static_cast<DWORD>(session));
+    std::ifstream in(kernel::registry::FilePath(), std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), {});
+    for (const auto& line : kept)
+      EXPECT_NE(file.find(line + "\n"), std::string::npos) << "session " << session << ": " << line.substr(0, 40);
+    EXPECT_LT(file.size(), 2 * deep.size());
+    testing::internal::CaptureStderr();
+    OpenBoard();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Good", u"Written"), static_cast<DWORD>(session));
+  }
+}
+
+// The registry's file is replaced, never written through a link at its name or at a
+// temporary name beside it.
+TEST_F(Registry, SavingFollowsNoLink) {
+  namespace fs = std::filesystem;
+  fs::path outside = testing_support::FreshDir("registry_outside") / "target.txt";
+  std::ofstream(outside) << "untouched";
+  fs::path file = kernel::registry::FilePath();
+  fs::remove(file);
+  fs::create_symlink(outside, file);
+  for (const char* temp : {"registry.txt.new", "registry.txt.tmp"})
+    fs::create_symlink(outside, file.parent_path() / temp);
+  kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value", 7);
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "untouched");
+  EXPECT_FALSE(fs::is_symlink(file));
+  OpenBoard();
+  EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value"), 7u);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Window classes, creation, activation, closing and destruction.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "board/faults.h"
 #include "board/screen.h"
 #include "message_log.h"
@@ -13,7 +16,8 @@ class Windows : public UserTest {};
 TEST_F(Windows, CreationAndActivationSendTheirMessagesInOrder) {
   HWND a = Make("a");
   const std::vector<std::string> first = {
-      "a WM_CREATE", "a WM_SIZE", "a WM_MOVE", "a WM_SHOWWINDOW", "a WM_ACTIVATE", "a WM_SETFOCUS",
+      "a WM_CREATE",   "a WM_SIZE",     "a WM_MOVE", "a WM_SHOWWINDOW", "a WM_ACTIVATE", "a WM_SETFOCUS",
+      "a WM_WINDOWPOSCHANGED",
   };
   EXPECT_LINES(first, Lines());
 
@@ -22,6 +26,7 @@ TEST_F(Windows, CreationAndActivationSendTheirMessagesInOrder) {
   const std::vector<std::string> second = {
       "b WM_CREATE",   "b WM_SIZE",     "b WM_MOVE",     "b WM_SHOWWINDOW",
       "a WM_ACTIVATE", "b WM_ACTIVATE", "a WM_KILLFOCUS", "b WM_SETFOCUS",
+      "b WM_WINDOWPOSCHANGED",
   };
   EXPECT_LINES(second, Lines());
   EXPECT_EQ(GetActiveWindow(), b);
@@ -259,6 +264,111 @@ TEST_F(Windows, TextsAndWindowLongs) {
   EXPECT_LINES((std::vector<std::string>{"a WM_USER+5"}), Lines());
   EXPECT_EQ(SetWindowLongW(a, GWL_WNDPROC, 0x1234), 0) << "a host pointer cannot travel as a LONG";
   EXPECT_EQ(SetWindowLongW(a, GWL_WNDPROC, proc), proc);
+  // No procedure: the old one is returned and stays.
+  SetLastError(0);
+  EXPECT_EQ(SetWindowLongW(a, GWL_WNDPROC, 0), proc);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(GetWindowLongW(a, GWL_WNDPROC), proc);
+  g_seen.clear();
+  SendMessageW(a, WM_USER + 6, 0, 0);
+  EXPECT_LINES((std::vector<std::string>{"a WM_USER+6"}), Lines());
+}
+
+// Where a window is and what changed reach it as WM_WINDOWPOSCHANGED; its default
+// handling sends WM_MOVE, then WM_SIZE, for what changed.
+std::vector<WINDOWPOS> g_positions;
+
+LRESULT CALLBACK PositionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_WINDOWPOSCHANGED) g_positions.push_back(*reinterpret_cast<WINDOWPOS*>(lParam));
+  return RecordingProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Windows, WindowPosChangedReportsShowHideMoveAndDestroy) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = PositionProc;
+  wc.lpszClassName = u"Pos";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND a = Make("a", WS_VISIBLE, 0, {0, 0, 100, 100});
+  HWND p = CreateWindowExW(0, u"Pos", u"", 0, 10, 20, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  names_[p] = "p";
+  constexpr UINT kStill = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+  struct Case {
+    int line;
+    std::function<void()> act;
+    std::vector<std::string> seen;
+    UINT flags;   // of the one WM_WINDOWPOSCHANGED
+    RECT where;   // the window rectangle it reports
+  } cases[] = {
+      {__LINE__, [&] { ShowWindow(p, SW_SHOW); },
+       {"p WM_SHOWWINDOW", "a WM_ACTIVATE", "p WM_ACTIVATE", "a WM_KILLFOCUS", "p WM_SETFOCUS",
+        "p WM_WINDOWPOSCHANGED"},
+       SWP_SHOWWINDOW | kStill, {10, 20, 210, 120}},
+      {__LINE__, [&] { MoveWindow(p, 30, 40, 300, 150, TRUE); },
+       {"p WM_WINDOWPOSCHANGED", "p WM_MOVE", "p WM_SIZE"}, SWP_NOZORDER | SWP_NOACTIVATE, {30, 40, 330, 190}},
+      {__LINE__, [&] { MoveWindow(p, 35, 40, 300, 150, TRUE); },
+       {"p WM_WINDOWPOSCHANGED", "p WM_MOVE"}, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, {35, 40, 335, 190}},
+      {__LINE__, [&] { MoveWindow(p, 35, 40, 310, 150, TRUE); },
+       {"p WM_WINDOWPOSCHANGED", "p WM_SIZE"}, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, {35, 40, 345, 190}},
+      {__LINE__, [&] { MoveWindow(p, 35, 40, 310, 150, TRUE); },
+       {"p WM_WINDOWPOSCHANGED"}, kStill | SWP_NOACTIVATE, {35, 40, 345, 190}},
+      {__LINE__, [&] { ShowWindow(p, SW_HIDE); },
+       {"p WM_SHOWWINDOW", "p WM_WINDOWPOSCHANGED", "p WM_ACTIVATE", "a WM_ACTIVATE", "p WM_KILLFOCUS",
+        "a WM_SETFOCUS"},
+       SWP_HIDEWINDOW | kStill | SWP_NOACTIVATE, {35, 40, 345, 190}},
+      {__LINE__, [&] { ShowWindow(p, SW_SHOWNA); },
+       {"p WM_SHOWWINDOW", "p WM_WINDOWPOSCHANGED"}, SWP_SHOWWINDOW | kStill | SWP_NOACTIVATE, {35, 40, 345, 190}},
+      {__LINE__, [&] { ShowWindow(p, SW_SHOW); },
+       {"a WM_ACTIVATE", "p WM_ACTIVATE", "a WM_KILLFOCUS", "p WM_SETFOCUS"}, 0, {}},  // already shown: activated
+      {__LINE__, [&] { DestroyWindow(p); },
+       {"p WM_WINDOWPOSCHANGED", "p WM_ACTIVATE", "a WM_ACTIVATE", "p WM_KILLFOCUS", "a WM_SETFOCUS",
+        "p WM_DESTROY"},
+       SWP_HIDEWINDOW | kStill | SWP_NOACTIVATE, {35, 40, 345, 190}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("case at line " + std::to_string(c.line));
+    g_seen.clear();
+    g_positions.clear();
+    c.act();
+    EXPECT_LINES(c.seen, Lines({WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_WINDOWPOSCHANGED, WM_MOVE,
+                                WM_SIZE, WM_DESTROY}));
+    ASSERT_EQ(g_positions.size(), c.flags ? 1u : 0u);
+    if (c.flags) {
+      const WINDOWPOS& pos = g_positions[0];
+      EXPECT_EQ(pos.hwnd, p);
+      EXPECT_EQ(pos.flags, c.flags);
+      EXPECT_EQ((std::vector<LONG>{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy}),
+                (std::vector<LONG>{c.where.left, c.where.top, c.where.right, c.where.bottom}));
+    }
+  }
+  // Hidden windows are created and destroyed without it; a visible child hears it too.
+  g_seen.clear();
+  HWND hidden = Make("hidden", 0);
+  DestroyWindow(hidden);
+  HWND child = CreateWindowExW(0, u"Rec", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr, nullptr, nullptr);
+  names_[child] = "child";
+  DestroyWindow(child);
+  EXPECT_LINES((std::vector<std::string>{"child WM_WINDOWPOSCHANGED", "child WM_WINDOWPOSCHANGED"}),
+               Lines({WM_WINDOWPOSCHANGED}));
+}
+
+TEST_F(Windows, ParentsAndOwners) {
+  HWND owner = Make("owner");
+  HWND overlapped = CreateWindowExW(0, u"Rec", u"", 0, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  HWND popup = CreateWindowExW(0, u"Rec", u"", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"Rec", u"", WS_CHILD, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  HWND grandchild = CreateWindowExW(0, u"Rec", u"", WS_CHILD, 0, 0, 5, 5, child, nullptr, nullptr, nullptr);
+  struct Case {
+    const char* what;
+    HWND window;
+    HWND parent;
+  } cases[] = {
+      {"unowned top-level window", owner, nullptr},
+      {"owned overlapped window", overlapped, nullptr},
+      {"owned pop-up window", popup, owner},
+      {"child", child, owner},
+      {"child of a child", grandchild, child},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetParent(c.window), c.parent) << c.what;
 }
 
 }  // namespace
