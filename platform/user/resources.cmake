@@ -11,6 +11,9 @@ if(NOT WINDRES)
   message(FATAL_ERROR "x86_64-w64-mingw32-windres not found: run scripts/setup (binutils-mingw-w64-x86-64)")
 endif()
 
+get_filename_component(_platform_include ${CMAKE_CURRENT_LIST_DIR}/../include ABSOLUTE)
+set(PLATFORM_RESOURCE_INCLUDE ${_platform_include} CACHE INTERNAL "headers the resource compiler reads")
+
 function(add_program_resources target script)
   cmake_parse_arguments(ARG "" "" "DEPENDS;INCLUDE_DIRS" ${ARGN})
   get_filename_component(script_path ${script} ABSOLUTE)
@@ -21,7 +24,7 @@ function(add_program_resources target script)
   foreach(dir ${ARG_INCLUDE_DIRS})
     list(APPEND includes --include-dir=${dir})
   endforeach()
-  list(APPEND includes --include-dir=${PLATFORM_DIR}/include)
+  list(APPEND includes --include-dir=${PLATFORM_RESOURCE_INCLUDE})
   add_custom_command(
     OUTPUT ${res}
     COMMAND ${WINDRES} --preprocessor=cpp --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED
