@@ -70,13 +70,12 @@ DWORD ParseDialogTemplate(Bytes data, DialogTemplate* out) {
     out->typeface = r.Text();
   }
   if (!r.ok()) return ERROR_INVALID_DATA;
-  // Each item takes at least its fixed part: a count the data cannot hold is refused
-  // before anything is reserved for it.
-  size_t smallest = out->extended ? 24 + 6 : 18 + 6;
-  if (count > r.left() / smallest + 1) return ERROR_INVALID_DATA;
-  out->items.resize(count);
-  for (auto& item : out->items)
+  // Items are added as they are read, so a count the data cannot hold reserves nothing.
+  for (WORD i = 0; i < count; ++i) {
+    DialogItem item;
     if (DWORD error = ParseItem(r, out->extended, &item)) return error;
+    out->items.push_back(std::move(item));
+  }
   return 0;
 }
 

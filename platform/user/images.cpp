@@ -157,7 +157,7 @@ DWORD ParseIconGroup(Bytes data, std::vector<IconImageInfo>* images) {
   WORD type = r.Word();
   WORD count = r.Word();
   if (!r.ok() || reserved != 0 || type != 1) return ERROR_INVALID_DATA;
-  if (count == 0 || count > r.left() / 14) return ERROR_INVALID_DATA;
+  if (count == 0) return ERROR_INVALID_DATA;
   for (WORD i = 0; i < count; ++i) {
     IconImageInfo info;
     BYTE w = r.Byte(), h = r.Byte(), colours = r.Byte();

@@ -89,8 +89,9 @@ TEST(ResourceImage, DirectoryEntriesMustFit) {
   EXPECT_EQ(entries[0].data.size(), 3u);
   EXPECT_EQ(entries[0].language, 0x0409);
 
+  // The name runs on into the data, where a terminator and zeros follow.
   Build unterminatedName;
-  unterminatedName.D(0).D(12).W(0xFFFF).W(10).W('A').W('B');
+  unterminatedName.D(24).D(16).W(0xFFFF).W(10).W('A').W('B').Raw(Bytes(24, 0));
   struct Case {
     const char* what;
     Bytes image;
@@ -173,7 +174,8 @@ TEST(ResourceImage, MenusAndAcceleratorTables) {
   std::vector<MenuTemplateItem> items;
   Build deep;
   deep.W(0).W(0);
-  for (int i = 0; i < 40; ++i) deep.W(MF_POPUP).Text(u"p");
+  for (int i = 0; i < 40; ++i) deep.W(MF_POPUP | MF_END).Text(u"p");
+  deep.W(MF_END).W(1).Text(u"x");
   Build noEnd;
   noEnd.W(0).W(0).W(0).W(5).Text(u"item");
   Build textCut;
@@ -183,7 +185,7 @@ TEST(ResourceImage, MenusAndAcceleratorTables) {
   for (const auto& [what, data] : std::vector<std::pair<const char*, Bytes>>{
            {"no last item", noEnd.b},
            {"text not terminated", textCut.b},
-           {"popups nested without end", deep.b},
+           {"popups nested deeper than any menu", deep.b},
            {"header size past the end", headerPastEnd.b},
            {"cut header", {0}}}) {
     Bytes exact = data;

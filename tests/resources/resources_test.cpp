@@ -309,7 +309,7 @@ TEST_F(Resources, CustomTypesByNameAndLanguageChoice) {
     ASSERT_EQ(data.size(), 2u);
     EXPECT_EQ(data[0] | data[1] << 8, 1);
   }
-  // Resource 300 exists in Chinese and English: the board's English one is found.
+  // Resource 300 exists in German and English: the board's English one is found.
   auto data = Data(u"#300", RT_RCDATA);
   EXPECT_EQ(std::string(data.begin(), data.end()), "en");
 
