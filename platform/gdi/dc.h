@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <windef.h>
@@ -56,6 +57,17 @@ bool IsBrush(HBRUSH brush);
 bool ObjectSelected(HGDIOBJ obj);
 // OBJ_BRUSH, OBJ_PEN or OBJ_FONT; 0 for a handle that is no GDI object.
 DWORD ObjectKind(HGDIOBJ obj);
+
+// Bitmaps: pixels in 0x00RRGGBB, top row first, with the depth they were made at.
+struct BitmapBits {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  std::vector<uint32_t> rgb;
+};
+HBITMAP MakeBitmap(BitmapBits bits);
+// Null for a handle that is no bitmap.
+std::shared_ptr<const BitmapBits> BitmapOf(HBITMAP bitmap);
 
 // Rectangle lists: the visible parts of an area.
 bool Intersect(const RECT& a, const RECT& b, RECT* out);

@@ -1,10 +1,11 @@
-// GDI objects: stock objects, solid brushes and pens, system colours.
+// GDI objects: stock objects, solid brushes and pens, bitmaps, system colours.
 //
 // Stock objects have fixed handles and can never be deleted. Objects a program makes
 // live in one table until DeleteObject; a handle is never reused within a session, so
 // a stale handle is refused rather than naming some other object.
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include <windows.h>
 
@@ -22,10 +23,11 @@ constexpr uintptr_t kMadeBase = 0x00A20000;
 constexpr DWORD kSysColourFlag = 0x40000000;  // the device's form of a system colour index
 
 struct Object {
-  DWORD kind = 0;  // OBJ_BRUSH, OBJ_PEN, OBJ_FONT
+  DWORD kind = 0;  // OBJ_BRUSH, OBJ_PEN, OBJ_FONT, OBJ_BITMAP
   uint32_t rgb = 0;
   bool hollow = false;
   bool stock = false;
+  std::shared_ptr<const BitmapBits> bits = nullptr;  // a bitmap's pixels
 };
 
 struct Stock {
@@ -152,6 +154,19 @@ bool IsBrush(HBRUSH brush) {
 DWORD ObjectKind(HGDIOBJ obj) {
   Object o;
   return Lookup(obj, &o) ? o.kind : 0;
+}
+
+HBITMAP MakeBitmap(BitmapBits bits) {
+  Object o;
+  o.kind = OBJ_BITMAP;
+  o.bits = std::make_shared<const BitmapBits>(std::move(bits));
+  return static_cast<HBITMAP>(Make(o));
+}
+
+std::shared_ptr<const BitmapBits> BitmapOf(HBITMAP bitmap) {
+  Object o;
+  if (!Lookup(bitmap, &o) || o.kind != OBJ_BITMAP) return nullptr;
+  return o.bits;
 }
 
 }  // namespace gdi

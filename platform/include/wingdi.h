@@ -19,6 +19,7 @@
 #define OBJ_BRUSH 2
 #define OBJ_DC 3
 #define OBJ_FONT 6
+#define OBJ_BITMAP 7
 HGDIOBJ WINAPI GetStockObject(int fnObject);
 DWORD WINAPI GetObjectType(HGDIOBJ h);
 HPEN WINAPI CreatePen(int fnPenStyle, int nWidth, COLORREF crColor);

@@ -21,6 +21,9 @@ inline bool Entered(const char* call, DWORD defaultCode = ERROR_GEN_FAILURE) {
 
 namespace kernel {
 
+// The program's instance handle, as WinMain and GetModuleHandleW(NULL) give it.
+HMODULE ProgramInstance();
+
 // How each kernel module starts over for a new session. entry.cpp runs them in this
 // order when the board opens a session.
 void ResetErrors();

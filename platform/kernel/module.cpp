@@ -18,6 +18,8 @@ std::u16string ModulePath() { return u"\\Windows\\" + ProgramName() + u".exe"; }
 
 }  // namespace
 
+HMODULE kernel::ProgramInstance() { return kInstance; }
+
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
   if (kernel::Entered("GetModuleHandleW", ERROR_MOD_NOT_FOUND)) return nullptr;
   if (!lpModuleName) return kInstance;

@@ -1,0 +1,95 @@
+// Accelerator tables from the resources. A table loaded twice is the same table, as on
+// the device; it lives until DestroyAcceleratorTable or the end of the session.
+#include <map>
+
+#include "board/session.h"
+#include "board/trace.h"
+#include "user/resource_reader.h"
+#include "user/window_manager.h"
+
+namespace user::res {
+namespace {
+
+constexpr uintptr_t kAccelBase = 0x00B30000;
+constexpr WORD kLastEntry = 0x80;
+constexpr WORD kKnownFlags = FVIRTKEY | FNOINVERT | FSHIFT | FCONTROL | FALT;
+
+struct AccelState {
+  std::map<uintptr_t, std::vector<ACCEL>> tables;
+  std::map<const void*, uintptr_t> byResource;
+  uintptr_t next = kAccelBase;
+};
+
+AccelState& State() {
+  static AccelState s;
+  return s;
+}
+
+const bool registered = [] {
+  board::OnSessionOpen([] { State() = AccelState{}; });
+  return true;
+}();
+
+}  // namespace
+
+DWORD ParseAccelerators(Bytes data, std::vector<ACCEL>* entries) {
+  entries->clear();
+  Reader r(data);
+  for (;;) {
+    WORD flags = r.Word();
+    WORD key = r.Word();
+    WORD cmd = r.Word();
+    r.Word();  // padding
+    if (!r.ok()) return ERROR_INVALID_DATA;  // ran out before the entry flagged last
+    entries->push_back(ACCEL{static_cast<BYTE>(flags & kKnownFlags), key, cmd});
+    if (flags & kLastEntry) return 0;
+  }
+}
+
+const std::vector<ACCEL>* AcceleratorEntries(HACCEL table) {
+  auto& tables = State().tables;
+  auto it = tables.find(reinterpret_cast<uintptr_t>(table));
+  return it == tables.end() ? nullptr : &it->second;
+}
+
+}  // namespace user::res
+
+HACCEL WINAPI LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR lpTableName) {
+  using namespace user::res;
+  if (user::FaultAtEntry("LoadAcceleratorsW", ERROR_NOT_ENOUGH_MEMORY)) return nullptr;
+  DWORD error = 0;
+  const Entry* e = Find(hInstance, lpTableName, RT_ACCELERATOR, &error);
+  auto& s = State();
+  if (e) {
+    auto known = s.byResource.find(e->data.data());
+    if (known != s.byResource.end()) return reinterpret_cast<HACCEL>(known->second);
+  }
+  std::vector<ACCEL> entries;
+  if (e) error = ParseAccelerators(e->data, &entries);
+  if (!e || error) {
+    board::trace::Log("win", "LoadAcceleratorsW(%s) fails (error %u)", user::Narrow(lpTableName).c_str(), error);
+    SetLastError(error);
+    return nullptr;
+  }
+  uintptr_t v = ++s.next;
+  s.tables[v] = std::move(entries);
+  s.byResource[e->data.data()] = v;
+  return reinterpret_cast<HACCEL>(v);
+}
+
+BOOL WINAPI DestroyAcceleratorTable(HACCEL hAccel) {
+  using namespace user::res;
+  auto& s = State();
+  auto it = s.tables.find(reinterpret_cast<uintptr_t>(hAccel));
+  if (it == s.tables.end()) {
+    SetLastError(ERROR_INVALID_ACCEL_HANDLE);
+    return FALSE;
+  }
+  s.tables.erase(it);
+  for (auto r = s.byResource.begin(); r != s.byResource.end(); ++r)
+    if (r->second == reinterpret_cast<uintptr_t>(hAccel)) {
+      s.byResource.erase(r);
+      break;
+    }
+  return TRUE;
+}

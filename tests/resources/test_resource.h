@@ -1,0 +1,27 @@
+// Ids of the test resources.
+#define IDS_TITLE 1
+#define IDS_CLASS 3
+#define IDS_LAST_OF_FIRST_BLOCK 15
+#define IDS_FIRST_OF_SECOND_BLOCK 16
+#define IDS_LONG 40
+#define IDS_FAR 65535
+
+#define IDI_APP 101
+#define IDR_MAINMENU 102
+#define IDD_ABOUTBOX 103
+#define IDD_PANEL 104
+#define IDR_MAINFRAME 128
+#define IDR_ACCELERATORS 3
+#define IDD_CLASSY 105
+#define IDR_DATA 300
+
+#define IDM_EXIT 40002
+#define IDM_ABOUT 40003
+#define IDM_OPTION 40004
+#define IDM_DELETE 40005
+#define IDM_RENAME 40006
+#define IDM_SHIFTED 40010
+
+#define IDC_TURN_ON 1000
+#define IDC_SLIDER 1001
+#define IDC_STATIC (-1)
