@@ -245,16 +245,13 @@ void WriteKey(std::ostream& out, const std::string& section, const Key& key, boo
 }
 
 void Save() {
-  std::ostringstream out;
-  out << "; The board's registry: one [ROOT\\path] section per key, then its values\n"
-         "; (\"name\"=sz:\"text\" | expand_sz:\"text\" | dword:hhhhhhhh | hex(TYPE):bytes; @ is the default value).\n";
-  for (const auto& r : kRoots) WriteKey(out, r.name, *RootKey(r.hkey), true);
+  std::string text = Text();
   auto path = FilePath();
   auto temp = path;
   temp += ".new";
   {
     std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    file << out.str();
+    file << text;
     if (!file) {
       std::fprintf(stderr, "board: cannot write %s\n", temp.string().c_str());
       return;
@@ -311,10 +308,11 @@ bool ParseValue(const std::string& text, Value* v) {
   return false;
 }
 
-void Load() {
+}  // namespace
+
+void LoadText(const std::string& text) {
   ClearRoots();
-  std::ifstream in(FilePath(), std::ios::binary);
-  if (!in) return;  // a fresh device: an empty registry
+  std::istringstream in(text);
   std::shared_ptr<Key> current;
   int lineNo = 0;
   auto complain = [&](const char* what) {
@@ -359,6 +357,27 @@ void Load() {
     if (Value* old = FindValue(*current, name)) *old = v;
     else current->values.emplace_back(name, v);
   }
+}
+
+std::string Text() {
+  std::ostringstream out;
+  out << "; The board's registry: one [ROOT\\path] section per key, then its values\n"
+         "; (\"name\"=sz:\"text\" | expand_sz:\"text\" | dword:hhhhhhhh | hex(TYPE):bytes; @ is the default value).\n";
+  for (const auto& r : kRoots) WriteKey(out, r.name, *RootKey(r.hkey), true);
+  return out.str();
+}
+
+namespace {
+
+void Load() {
+  std::ifstream in(FilePath(), std::ios::binary);
+  if (!in) {
+    ClearRoots();  // a fresh device: an empty registry
+    return;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  LoadText(text.str());
 }
 
 std::shared_ptr<Key> Existing(HKEY root, std::u16string_view path) {
