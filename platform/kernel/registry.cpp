@@ -301,23 +301,7 @@ void WriteTree(std::ostream& out, const char* rootName, const Key& root) {
 }
 
 void Save() {
-  std::ostringstream out;
-  out << "; The board's registry: one [ROOT\\path] section per key, then its values\n"
-         "; (\"name\"=sz:\"text\" | expand_sz:\"text\" | dword:hhhhhhhh | hex(TYPE):bytes; @ is the default value).\n";
-  const auto& unread = S().unread;
-  for (const auto& u : unread)
-    if (u.section.empty())
-      for (const auto& line : u.lines) out << line << "\n";
-  for (const auto& r : kRoots) WriteTree(out, r.name, *RootKey(r.hkey));
-  bool noted = false;
-  for (const auto& u : unread) {
-    if (u.section.empty()) continue;
-    if (!noted) out << "\n; Lines the board could not read, kept as they were:\n";
-    noted = true;
-    out << "\n" << u.section << "\n";
-    for (const auto& line : u.lines) out << line << "\n";
-  }
-  std::string text = out.str();
+  std::string text = Text();
   std::string why;
   int dir = ::open(board::BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || !ReplaceFileAt(dir, FilePath().filename().string(), std::vector<uint8_t>(text.begin(), text.end()), &why))
@@ -372,12 +356,13 @@ bool ParseValue(const std::string& text, Value* v) {
   return false;
 }
 
-void Load() {
+}  // namespace
+
+void LoadText(const std::string& text) {
   ClearRoots();
   auto& unread = S().unread;
   unread.clear();
-  std::ifstream in(FilePath(), std::ios::binary);
-  if (!in) return;  // a fresh device: an empty registry
+  std::istringstream in(text);
   std::shared_ptr<Key> current;
   std::string section;  // the section line the lines below belong to
   bool sectionUnread = false;
@@ -449,6 +434,39 @@ void Load() {
     if (Value* old = FindValue(*current, name)) *old = v;
     else current->values.emplace_back(name, v);
   }
+}
+
+std::string Text() {
+  std::ostringstream out;
+  out << "; The board's registry: one [ROOT\\path] section per key, then its values\n"
+         "; (\"name\"=sz:\"text\" | expand_sz:\"text\" | dword:hhhhhhhh | hex(TYPE):bytes; @ is the default value).\n";
+  const auto& unread = S().unread;
+  for (const auto& u : unread)
+    if (u.section.empty())
+      for (const auto& line : u.lines) out << line << "\n";
+  for (const auto& r : kRoots) WriteTree(out, r.name, *RootKey(r.hkey));
+  bool noted = false;
+  for (const auto& u : unread) {
+    if (u.section.empty()) continue;
+    if (!noted) out << "\n; Lines the board could not read, kept as they were:\n";
+    noted = true;
+    out << "\n" << u.section << "\n";
+    for (const auto& line : u.lines) out << line << "\n";
+  }
+  return out.str();
+}
+
+namespace {
+
+void Load() {
+  std::ifstream in(FilePath(), std::ios::binary);
+  if (!in) {
+    LoadText("");  // a fresh device: an empty registry
+    return;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  LoadText(text.str());
 }
 
 std::shared_ptr<Key> Existing(HKEY root, std::u16string_view path) {

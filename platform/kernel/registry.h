@@ -38,4 +38,10 @@ void WriteDword(HKEY root, std::u16string_view path, std::u16string_view name, D
 // Where the registry persists: BOARD_DIR/registry.txt.
 std::filesystem::path FilePath();
 
+// Replaces the whole registry with the one a registry file's text holds, as a session
+// does from FilePath(): lines it cannot read are reported on standard error.
+void LoadText(const std::string& text);
+// The registry as its file holds it.
+std::string Text();
+
 }  // namespace kernel::registry

@@ -1,0 +1,30 @@
+// BOARD_FAULTS: a ';'-separated list of faults. Each item is checked on its own as well,
+// and checking must agree with adding. A few attempts then walk the faults in place.
+#include <sstream>
+
+#include "board/faults.h"
+#include "fuzz_target.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string list = fuzz::Text(data, size);
+  board::faults::Clear();
+  std::string error;
+  board::faults::AddList(list, &error);
+
+  std::istringstream in(list);
+  for (std::string item; std::getline(in, item, ';');) {
+    if (item.find_first_not_of(" \t") == std::string::npos) continue;
+    std::string checkError, addError;
+    bool valid = board::faults::Validate(item, &checkError);
+    bool added = board::faults::Add(item, &addError);
+    if (valid != added) fuzz::Fail("checking and adding disagree on '" + item + "'");
+    if (!valid && checkError.empty()) fuzz::Fail("a refused fault gives no reason: '" + item + "'");
+  }
+
+  uint32_t code = 0;
+  board::faults::Call("CreateFileW", &code);
+  board::faults::Open("BCE1:");
+  board::faults::Ioctl("BCE1:", 0x801, &code);
+  board::faults::Clear();
+  return 0;
+}
