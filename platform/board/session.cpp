@@ -62,7 +62,7 @@ bool SessionOptionsFromEnvironment(SessionOptions* out, std::string* error) {
   }
   if (const char* v = Env("BOARD_FAULTS")) {
     if (std::string(v) == "help") {
-      std::fputs(faults::Help(), stdout);
+      std::fputs(faults::Help().c_str(), stdout);
       std::exit(0);
     }
     o.faults = v;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/calls.h"
 #include "board/clock.h"
 #include "board/faults.h"
 #include "board/screen.h"
@@ -65,19 +66,19 @@ TEST(Faults, ModesFailTheRightAttempts) {
     const char* spec;
     std::vector<bool> fails;  // attempt 1, 2, 3, 4
   } const cases[] = {
-      {"call Foo", {true, false, false, false}},
-      {"call Foo once", {true, false, false, false}},
-      {"call Foo times 2", {true, true, false, false}},
-      {"call Foo nth 3", {false, false, true, false}},
-      {"call Foo always", {true, true, true, true}},
-      {"call Bar", {false, false, false, false}},
+      {"call GetDC", {true, false, false, false}},
+      {"call GetDC once", {true, false, false, false}},
+      {"call GetDC times 2", {true, true, false, false}},
+      {"call GetDC nth 3", {false, false, true, false}},
+      {"call GetDC always", {true, true, true, true}},
+      {"call ReleaseDC", {false, false, false, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);
     board::faults::Clear();
     std::string error;
     ASSERT_TRUE(board::faults::Add(c.spec, &error)) << error;
-    for (size_t i = 0; i < c.fails.size(); ++i) EXPECT_EQ(board::faults::Call("Foo"), c.fails[i]) << "attempt " << i + 1;
+    for (size_t i = 0; i < c.fails.size(); ++i) EXPECT_EQ(board::Enter("GetDC"), c.fails[i]) << "attempt " << i + 1;
   }
   board::faults::Clear();
 }
@@ -87,7 +88,7 @@ TEST(Faults, CarryTheirErrorCodeAndTarget) {
   std::string error;
   ASSERT_TRUE(board::faults::AddList("call eglCreateContext error 0x3005; ioctl bce1: 0x801 always; open TVD0:", &error));
   uint32_t code = 0;
-  EXPECT_TRUE(board::faults::Faulted("eglCreateContext", &code, 0x3003));
+  EXPECT_TRUE(board::Enter("eglCreateContext", &code));
   EXPECT_EQ(code, 0x3005u);
   EXPECT_TRUE(board::faults::Ioctl("BCE1:", 0x801));
   EXPECT_FALSE(board::faults::Ioctl("BCE1:", 0x800));
