@@ -1,8 +1,13 @@
 // The board itself: scripts, faults, settings, the clock and how a scripted run ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "board/calls.h"
 #include "board/clock.h"
@@ -95,6 +100,90 @@ TEST(Faults, CarryTheirErrorCodeAndTarget) {
   EXPECT_TRUE(board::faults::Open("tvd0:"));
   EXPECT_FALSE(board::faults::Open("SNV0:"));
   board::faults::Clear();
+}
+
+// A fault line names a call the platform has and a code that call's failure can carry;
+// anything else is refused when the line is read, not accepted and then never fired.
+TEST(Faults, RefuseWhatCouldNeverFireOrWouldReportSuccess) {
+  struct Case {
+    const char* spec;
+    const char* error;  // empty: accepted
+  } const cases[] = {
+      {"call CreateWindowExWW always", "unknown call 'CreateWindowExWW' (BOARD_FAULTS=help lists the calls)"},
+      {"call createwindowexw", "unknown call 'createwindowexw' (BOARD_FAULTS=help lists the calls)"},
+      {"call Sleep", "'Sleep' cannot fail"},
+      {"call KZMSRVMapDeviceClassMemory error 0",
+       "'KZMSRVMapDeviceClassMemory' fails with a services status from 1 to 0x7FFFFFFF"},
+      {"call KZMSRVMapDeviceClassMemory error 4294967296",
+       "'KZMSRVMapDeviceClassMemory' fails with a services status from 1 to 0x7FFFFFFF"},
+      {"call KZMSRVMapDeviceClassMemory error 0x80000000",
+       "'KZMSRVMapDeviceClassMemory' fails with a services status from 1 to 0x7FFFFFFF"},
+      {"call KZMSRVMapDeviceClassMemory error 0x7FFFFFFF", ""},
+      {"call CreateFileW error 0", "'CreateFileW' fails with an error code from 1 to 0xFFFFFFFF"},
+      {"call CreateFileW error 4294967296", "'CreateFileW' fails with an error code from 1 to 0xFFFFFFFF"},
+      {"call CreateFileW error 0xFFFFFFFF always", ""},
+      {"call CreateFileW error 99999999999999999999999", "'error' takes a number"},
+      {"call CreateFileW error -1", "'error' takes a number"},
+      {"call eglCreateContext error 0x3000", "'eglCreateContext' fails with an EGL error from 0x3001 to 0x300E"},
+      {"call eglCreateContext error 0x300E", ""},
+      {"call glClear error 0", "'glClear' fails with a GL error from 0x0500 to 0x0506"},
+      {"call glClear error 0x0505", ""},
+      {"call ServicesAllocUserMemory error 4", "'ServicesAllocUserMemory' fails with no error code"},
+      {"call ServicesAllocUserMemory nth 2", ""},
+      {"ioctl BCE1: 0x100000000", "'fault ioctl' takes a device and a request code"},
+      {"call GetDC times 99999999999999999999999", "bad fault mode (once, times N, nth K or always)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    std::string error;
+    EXPECT_EQ(board::faults::Validate(c.spec, &error), *c.error == '\0');
+    if (*c.error) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
+// A faulted window or GDI call fails as the device's would: its failure result, and the
+// fault's code (or the call's own) as the last error.
+TEST(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
+  board::faults::Clear();
+  std::string error;
+  ASSERT_TRUE(board::faults::AddList("call ShowWindow error 5; call GetStockObject; call GetSysColor nth 2", &error))
+      << error;
+  SetLastError(0);
+  EXPECT_FALSE(ShowWindow(nullptr, SW_SHOW));
+  EXPECT_EQ(GetLastError(), 5u);
+  EXPECT_EQ(GetStockObject(WHITE_BRUSH), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_NE(GetStockObject(WHITE_BRUSH), nullptr);  // once
+  const DWORD window = GetSysColor(COLOR_WINDOW);
+  ASSERT_NE(window, 0u);
+  SetLastError(0);
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), 0u);  // nth 2
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), window);
+  board::faults::Clear();
+}
+
+// Every call that a fault line can name enters under that name somewhere, so that no
+// fault is accepted that can never fire. Names that enter but are not in the table do
+// not compile.
+TEST(Faults, EveryFaultableCallEnters) {
+  std::string sources;
+  for (const char* dir : {"kernel", "user", "gdi", "services", "gfx"})
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
+      if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
+        sources += testing_support::ReadFile(entry.path().string());
+  std::set<std::string> entered;
+  const std::regex enters(
+      R"re((?:Enter|EnterGl|EnterEgl|ReleaseBlock)\(\s*"(\w+)"|GFX_(?:EGL_)?ENTER\((\w+)|X\([^,()]+, (gl\w+),)re");
+  for (std::sregex_iterator it(sources.begin(), sources.end(), enters), end; it != end; ++it)
+    for (int g = 1; g <= 3; ++g)
+      if ((*it)[g].matched) entered.insert((*it)[g].str());
+  std::vector<std::string> never;
+  for (const auto& c : board::calls::kTable)
+    if (c.failure != board::Failure::Never && !entered.count(c.name)) never.push_back(c.name);
+  EXPECT_EQ(never, std::vector<std::string>{}) << "faultable calls that never enter";
 }
 
 class Clock : public BoardTest {};
