@@ -103,6 +103,11 @@ bool OpenSession(const SessionOptions& options, std::string* error) {
     *error = "BOARD_FAULTS: " + *error;
     return false;
   }
+  if (!s.screenshot.empty() && !std::filesystem::path(s.screenshot).is_absolute() &&
+      !CheckBoardPath(s.screenshot, error)) {
+    *error = "BOARD_SCREENSHOT: " + *error;
+    return false;
+  }
 
   std::optional<std::string> script = options.scriptText;
   if (!script && options.scriptPath) {

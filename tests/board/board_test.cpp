@@ -370,19 +370,27 @@ TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
       {"blanks in a trace list", "board_probe", {{"BOARD_TRACE", "win, msg"}}, "quit\n", 0, "done at", "trace:win:"},
       {"an unknown trace channel", "board_probe", {{"BOARD_TRACE", "win,wni"}}, nullptr, 2, "",
        "BOARD_TRACE: unknown trace channel 'wni'"},
+      {"a screenshot outside the board", "board_probe", {{"BOARD_SCREENSHOT", "fs/../../x.png"}}, nullptr, 2, "",
+       "BOARD_SCREENSHOT: 'fs/../../x.png' leaves the board's folder"},
+      {"a screenshot inside it", "board_probe", {{"BOARD_SCREENSHOT", "end.png"}}, "quit\n", 0, "done at",
+       ""},
       {"set typed at the console", "board_probe", {}, "set screen 640x480\nquit\n", 0, "done at",
        "console: 'set' configures the board before the program starts: put it in a script"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto env = c.env;
-    env["BOARD_DIR"] = testing_support::FreshDir("vars").string();
+    auto dir = testing_support::FreshDir("vars");
+    env["BOARD_DIR"] = dir.string();
     std::string program = ProgramPath(c.program);
     auto r = c.console ? RunProgram("/bin/sh", {"-c", "printf '" + std::string(c.console) + "' | exec \"$0\"", program}, env)
                        : RunProgram(program, {}, env);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    if (env.count("BOARD_SCREENSHOT")) {
+      EXPECT_EQ(std::filesystem::exists(dir / "end.png"), c.exitCode == 0);
+    }
   }
 }
 
