@@ -1,9 +1,12 @@
 #include "board/faults.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
+#include "board/calls.h"
 #include "board/trace.h"
 
 namespace board::faults {
@@ -15,6 +18,7 @@ enum class Mode { Times, Nth, Always };
 struct Fault {
   Kind kind;
   std::string target;  // device or call name
+  size_t call = 0;     // the call's row in the call table
   uint32_t ioctl = 0;
   bool hasCode = false;
   uint32_t code = 0;
@@ -29,13 +33,42 @@ std::vector<Fault>& Faults() {
   return faults;
 }
 
+// A whole number that fits 64 bits; a sign, a blank or an overflow is no number.
 bool ParseNumber(const std::string& text, uint64_t* out) {
-  if (text.empty()) return false;
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
   char* end = nullptr;
+  errno = 0;
   unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (*end != '\0' || text[0] == '-') return false;
+  if (*end != '\0' || errno == ERANGE) return false;
   *out = v;
   return true;
+}
+
+// The codes a call's failure can carry: never 0, which would report success.
+bool CodeFits(Failure failure, uint64_t code, std::string* why) {
+  switch (failure) {
+    case Failure::LastError:
+      if (code >= 1 && code <= 0xFFFFFFFFu) return true;
+      *why = "an error code from 1 to 0xFFFFFFFF";
+      return false;
+    case Failure::Status:
+      if (code >= 1 && code <= 0x7FFFFFFFu) return true;
+      *why = "a services status from 1 to 0x7FFFFFFF";
+      return false;
+    case Failure::EglError:
+      if (code >= 0x3001 && code <= 0x300E) return true;
+      *why = "an EGL error from 0x3001 to 0x300E";
+      return false;
+    case Failure::GlError:
+      if (code >= 0x0500 && code <= 0x0506) return true;
+      *why = "a GL error from 0x0500 to 0x0506";
+      return false;
+    case Failure::NoCode:
+    case Failure::Never:
+      break;
+  }
+  *why = "no error code";
+  return false;
 }
 
 std::string Upper(std::string s) {
@@ -57,12 +90,14 @@ bool Fire(Fault& f) {
 
 }  // namespace
 
-const char* Help() {
+std::string Help() {
   return "fault forms (BOARD_FAULTS is a ';'-separated list of them):\n"
          "  open DEVICE                     the device is missing (e.g. open BCE1:)\n"
          "  ioctl DEVICE CODE [MODE]        a device request fails (e.g. ioctl BCE1: 0x801)\n"
          "  call NAME [error CODE] [MODE]   a platform call fails (e.g. call eglCreateContext error 0x3005)\n"
-         "  MODE: once (default) | times N | nth K | always\n";
+         "  MODE: once (default) | times N | nth K | always\n"
+         "calls that 'fault call' can fail, how each reports it, and the code of a fault that names none:\n" +
+         FaultableCalls();
 }
 
 namespace {
@@ -87,7 +122,8 @@ bool Parse(const std::string& spec, Fault* out, std::string* error) {
   }
   if (w[0] == "ioctl") {
     uint64_t code;
-    if (w.size() < 3 || !ParseNumber(w[2], &code)) return fail("'fault ioctl' takes a device and a request code");
+    if (w.size() < 3 || !ParseNumber(w[2], &code) || code > 0xFFFFFFFFu)
+      return fail("'fault ioctl' takes a device and a request code");
     f.kind = Kind::Ioctl;
     f.target = Upper(w[1]);
     f.ioctl = static_cast<uint32_t>(code);
@@ -96,10 +132,16 @@ bool Parse(const std::string& spec, Fault* out, std::string* error) {
     if (w.size() < 2) return fail("'fault call' takes a call name");
     f.kind = Kind::Call;
     f.target = w[1];
+    const CallInfo* call = FindCall(w[1]);
+    if (!call) return fail("unknown call '" + w[1] + "' (BOARD_FAULTS=help lists the calls)");
+    if (call->failure == Failure::Never) return fail("'" + w[1] + "' cannot fail");
+    f.call = static_cast<size_t>(call - calls::kTable);
     i = 2;
     if (i < w.size() && w[i] == "error") {
       uint64_t code;
       if (i + 1 >= w.size() || !ParseNumber(w[i + 1], &code)) return fail("'error' takes a number");
+      std::string fits;
+      if (!CodeFits(call->failure, code, &fits)) return fail("'" + w[1] + "' fails with " + fits);
       f.hasCode = true;
       f.code = static_cast<uint32_t>(code);
       i += 2;
@@ -151,10 +193,13 @@ bool AddList(const std::string& specs, std::string* error) {
 
 void Clear() { Faults().clear(); }
 
-bool Call(const char* name, uint32_t* code) {
+bool CallFails(size_t call, uint32_t* code) {
+  auto& all = Faults();
+  if (all.empty()) return false;
   bool fail = false;
-  for (auto& f : Faults()) {
-    if (f.kind != Kind::Call || f.target != name) continue;
+  const char* name = calls::kTable[call].name;
+  for (auto& f : all) {
+    if (f.kind != Kind::Call || f.call != call) continue;
     if (Fire(f)) {
       fail = true;
       if (f.hasCode && code) *code = f.code;

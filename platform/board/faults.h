@@ -2,7 +2,8 @@
 //
 //   open DEVICE                        the device is missing when opened
 //   ioctl DEVICE CODE [MODE]           a device request fails
-//   call NAME [error CODE] [MODE]      a platform or services call fails
+//   call NAME [error CODE] [MODE]      a platform or services call fails: NAME is one of
+//                                      board/calls.h, CODE one its failure can carry
 //   MODE: once (default) | times N | nth K | always
 #pragma once
 
@@ -18,19 +19,14 @@ bool Validate(const std::string& spec, std::string* error);
 // Adds several, separated by ';' (BOARD_FAULTS).
 bool AddList(const std::string& specs, std::string* error);
 void Clear();
-const char* Help();
+// The fault forms and the calls a fault can fail (BOARD_FAULTS=help).
+std::string Help();
 
 // Each of these counts one attempt and says whether it must fail. `code` receives the
-// error code the fault names, and keeps the caller's default otherwise.
-bool Call(const char* name, uint32_t* code = nullptr);
+// error code the fault names, and keeps the caller's default otherwise. A platform call
+// counts through board::Enter (board/calls.h), by its row in the call table.
+bool CallFails(size_t call, uint32_t* code);
 bool Open(const std::string& device);
 bool Ioctl(const std::string& device, uint32_t ioctl, uint32_t* code = nullptr);
-
-// At the entry of a platform call: true when a fault makes this call fail. *code is then
-// the fault's error code, or `defaultCode` when the fault names none.
-inline bool Faulted(const char* name, uint32_t* code, uint32_t defaultCode) {
-  *code = defaultCode;
-  return Call(name, code);
-}
 
 }  // namespace board::faults

@@ -18,9 +18,9 @@ void Key(uint32_t vk, KeyEdge edge) {
 
 bool CloseActive() { return Current().closeActive && Current().closeActive(); }
 
-bool AnswerBox(int id) { return Current().answerBox && Current().answerBox(id); }
+bool AnswerPrompt(const Answer& answer) { return Current().answer && Current().answer(answer); }
 
-bool BoxIsUp() { return Current().boxIsUp && Current().boxIsUp(); }
+bool PromptIsUp() { return Current().promptIsUp && Current().promptIsUp(); }
 
 void Quit() {
   if (Current().quit) Current().quit();

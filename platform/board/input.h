@@ -12,14 +12,24 @@ namespace board::input {
 
 enum class KeyEdge { Press, Down, Up };
 
+// A user's answer to whatever modal prompt is up: a button of a message box or dialog,
+// or (for a file dialog) a path or its cancel.
+struct Answer {
+  enum class Kind { Button, File, FileCancel };
+  Kind kind = Kind::Button;
+  int button = 0;    // IDOK, IDCANCEL, ... for Kind::Button
+  std::string path;  // for Kind::File
+};
+
 struct Handlers {
   // A key to the active window, as WM_KEYDOWN/WM_KEYUP.
   std::function<void(uint32_t vk, KeyEdge edge)> key;
   // WM_CLOSE (posted) to the active top-level window. False when there is none.
   std::function<bool()> closeActive;
-  // Answers the message box that is up with a button id. False when none is up.
-  std::function<bool(int id)> answerBox;
-  std::function<bool()> boxIsUp;
+  // Answers the prompt that is up. False when none is up, or the one that is up does
+  // not take this kind of answer.
+  std::function<bool(const Answer& answer)> answer;
+  std::function<bool()> promptIsUp;
   // The program's quit request (WM_QUIT).
   std::function<void()> quit;
   // Prints the windows and controls on the screen.
@@ -30,8 +40,8 @@ void SetHandlers(Handlers handlers);
 
 void Key(uint32_t vk, KeyEdge edge);
 bool CloseActive();
-bool AnswerBox(int id);
-bool BoxIsUp();
+bool AnswerPrompt(const Answer& answer);
+bool PromptIsUp();
 void Quit();
 void Show(std::FILE* out);
 

@@ -5,12 +5,15 @@
 #include <poll.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <winuser.h>
 
 #include "board/faults.h"
 #include "board/input.h"
@@ -56,29 +59,42 @@ ScriptState& State() {
 bool ParseNumber(const std::string& text, long* out) {
   if (text.empty()) return false;
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(text.c_str(), &end, 0);
-  if (*end != '\0') return false;
+  if (*end != '\0' || errno == ERANGE) return false;
   *out = v;
   return true;
 }
+
+// The longest `wait`, as long as a script's grace may be: a larger number is a mistake,
+// not a wish to wait for years.
+constexpr long kLongestWait = 3600000;
 
 struct NamedCode {
   const char* name;
   long value;
 };
 
+// Names as the platform's headers spell them, with the headers' values.
+#define BOARD_NAMED(name) {#name, name}
+
 const NamedCode kKeys[] = {
-    {"VK_BACK", 0x08},   {"VK_TAB", 0x09},    {"VK_RETURN", 0x0D}, {"VK_SHIFT", 0x10},  {"VK_CONTROL", 0x11},
-    {"VK_MENU", 0x12},   {"VK_ESCAPE", 0x1B}, {"VK_SPACE", 0x20},  {"VK_PRIOR", 0x21},  {"VK_NEXT", 0x22},
-    {"VK_END", 0x23},    {"VK_HOME", 0x24},   {"VK_LEFT", 0x25},   {"VK_UP", 0x26},     {"VK_RIGHT", 0x27},
-    {"VK_DOWN", 0x28},   {"VK_SELECT", 0x29}, {"VK_EXECUTE", 0x2B}, {"VK_INSERT", 0x2D}, {"VK_DELETE", 0x2E},
-    {"VK_F1", 0x70},     {"VK_F2", 0x71},     {"VK_F3", 0x72},     {"VK_F4", 0x73},     {"VK_F5", 0x74},
-    {"VK_F6", 0x75},     {"VK_F7", 0x76},     {"VK_F8", 0x77},     {"VK_F9", 0x78},     {"VK_F10", 0x79},
+    BOARD_NAMED(VK_BACK),   BOARD_NAMED(VK_TAB),    BOARD_NAMED(VK_RETURN), BOARD_NAMED(VK_SHIFT),
+    BOARD_NAMED(VK_CONTROL), BOARD_NAMED(VK_MENU),  BOARD_NAMED(VK_ESCAPE), BOARD_NAMED(VK_SPACE),
+    BOARD_NAMED(VK_PRIOR),  BOARD_NAMED(VK_NEXT),   BOARD_NAMED(VK_END),    BOARD_NAMED(VK_HOME),
+    BOARD_NAMED(VK_LEFT),   BOARD_NAMED(VK_UP),     BOARD_NAMED(VK_RIGHT),  BOARD_NAMED(VK_DOWN),
+    BOARD_NAMED(VK_SELECT), BOARD_NAMED(VK_EXECUTE), BOARD_NAMED(VK_INSERT), BOARD_NAMED(VK_DELETE),
+    BOARD_NAMED(VK_F1),     BOARD_NAMED(VK_F2),     BOARD_NAMED(VK_F3),     BOARD_NAMED(VK_F4),
+    BOARD_NAMED(VK_F5),     BOARD_NAMED(VK_F6),     BOARD_NAMED(VK_F7),     BOARD_NAMED(VK_F8),
+    BOARD_NAMED(VK_F9),     BOARD_NAMED(VK_F10),
 };
 
 const NamedCode kButtons[] = {
-    {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5}, {"IDYES", 6}, {"IDNO", 7},
+    BOARD_NAMED(IDOK),     BOARD_NAMED(IDCANCEL), BOARD_NAMED(IDABORT), BOARD_NAMED(IDRETRY),
+    BOARD_NAMED(IDIGNORE), BOARD_NAMED(IDYES),    BOARD_NAMED(IDNO),
 };
+
+#undef BOARD_NAMED
 
 template <size_t N>
 bool Lookup(const NamedCode (&table)[N], const std::string& word, long* out) {
@@ -98,59 +114,6 @@ bool ParseKey(const std::string& word, long* vk) {
   return Lookup(kKeys, word, vk) && *vk > 0 && *vk < 256;
 }
 
-// Checks a line's form. Returns an empty text when it is good.
-std::string Check(const std::vector<std::string>& w) {
-  const std::string& c = w[0];
-  size_t n = w.size() - 1;
-  long v = 0;
-  if (c == "set") {
-    if (n < 2) return "'set' takes a key and a value";
-    return "";
-  }
-  if (c == "wait") {
-    if (n != 1 || !ParseNumber(w[1], &v) || v < 0) return "'wait' takes a number of milliseconds";
-    return "";
-  }
-  if (c == "key") {
-    if (n < 1 || n > 2 || !ParseKey(w[1], &v)) return "'key' takes a key (VK_RETURN, ... or a number) and down or up";
-    if (n == 2 && w[2] != "down" && w[2] != "up") return "'key' edge must be down or up";
-    return "";
-  }
-  if (c == "close" || c == "show" || c == "quit" || c == "ok" || c == "cancel") {
-    if (n != 0) return "'" + c + "' takes nothing";
-    return "";
-  }
-  if (c == "button") {
-    if (n != 1 || !Lookup(kButtons, w[1], &v)) return "'button' takes a button id (IDYES, ... or a number)";
-    return "";
-  }
-  if (c == "screenshot") {
-    if (n != 1) return "'screenshot' takes a file name";
-    return "";
-  }
-  if (c == "fault") {
-    std::string why;
-    if (n < 1) return "'fault' takes a fault";
-    std::string spec;
-    for (size_t i = 1; i < w.size(); ++i) spec += (i > 1 ? " " : "") + w[i];
-    if (!faults::Validate(spec, &why)) return why;
-    return "";
-  }
-  if (c == "on") {
-    // on CHANNEL PATTERN COMMAND...: COMMAND is one of the lines that only look at or arm the board.
-    if (n < 3) return "'on' takes a trace channel, a pattern and a command";
-    bool known = false;
-    for (const auto& channel : trace::Channels()) known = known || channel == w[1];
-    if (!known) return "'on': unknown trace channel '" + w[1] + "'";
-    if (w[2].empty()) return "'on': empty pattern";
-    const std::string& what = w[3];
-    if (what != "screenshot" && what != "show" && what != "fault") return "'on' runs screenshot, show or fault";
-    std::string bad = Check(std::vector<std::string>(w.begin() + 3, w.end()));
-    return bad.empty() ? "" : "'on': " + bad;
-  }
-  return "unknown command '" + c + "'";
-}
-
 std::string Join(const std::vector<std::string>& w, size_t from) {
   std::string s;
   for (size_t i = from; i < w.size(); ++i) s += (i > from ? " " : "") + w[i];
@@ -161,7 +124,145 @@ void Complain(const Line& line, const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", line.source.c_str(), what.c_str());
 }
 
+void Arm(const Line& line);
 void Execute(const Line& line);
+
+using Words = std::vector<std::string>;
+
+// One line of the language: its name, the check of its form (an empty text when it is
+// good; `console` says where it was typed), and what it does when it runs.
+struct Command {
+  const char* name;
+  std::string (*check)(const Words& w, bool console);
+  void (*run)(const Line& line);
+  bool triggered;  // may be the command of an `on` line: it only looks at or arms the board
+};
+
+std::string TakesNothing(const Words& w, bool) {
+  return w.size() == 1 ? "" : "'" + w[0] + "' takes nothing";
+}
+
+void AnswerButton(const Line& line, int id) {
+  if (!input::AnswerPrompt({input::Answer::Kind::Button, id, {}})) Complain(line, "no message box is up");
+}
+
+const Command* FindCommand(const std::string& name);
+
+const Command kCommands[] = {
+    {"set",
+     [](const Words& w, bool console) -> std::string {
+       if (w.size() < 3) return "'set' takes a key and a value";
+       // Settings shape the board before the program starts; typed later they would change nothing.
+       if (console) return "'set' configures the board before the program starts: put it in a script";
+       return "";
+     },
+     [](const Line& line) {
+       std::string why;
+       if (!settings::Set(line.words[1], Join(line.words, 2), &why)) Complain(line, why);
+     },
+     false},
+    {"wait",
+     [](const Words& w, bool) -> std::string {
+       long v = 0;
+       if (w.size() != 2 || !ParseNumber(w[1], &v) || v < 0) return "'wait' takes a number of milliseconds";
+       if (v > kLongestWait) return "'wait' takes at most " + std::to_string(kLongestWait) + " milliseconds";
+       return "";
+     },
+     [](const Line& line) {
+       long v = 0;
+       ParseNumber(line.words[1], &v);
+       State().dueAt = Now() + static_cast<Millis>(v);
+     },
+     false},
+    {"key",
+     [](const Words& w, bool) -> std::string {
+       long v = 0;
+       size_t n = w.size() - 1;
+       if (n < 1 || n > 2 || !ParseKey(w[1], &v)) return "'key' takes a key (VK_RETURN, ... or a number) and down or up";
+       if (n == 2 && w[2] != "down" && w[2] != "up") return "'key' edge must be down or up";
+       return "";
+     },
+     [](const Line& line) {
+       const auto& w = line.words;
+       long v = 0;
+       ParseKey(w[1], &v);
+       input::KeyEdge edge = input::KeyEdge::Press;
+       if (w.size() == 3) edge = w[2] == "down" ? input::KeyEdge::Down : input::KeyEdge::Up;
+       input::Key(static_cast<uint32_t>(v), edge);
+     },
+     false},
+    {"close", TakesNothing,
+     [](const Line& line) {
+       if (!input::CloseActive()) Complain(line, "no window to close");
+     },
+     false},
+    {"ok", TakesNothing, [](const Line& line) { AnswerButton(line, IDOK); }, false},
+    {"cancel", TakesNothing, [](const Line& line) { AnswerButton(line, IDCANCEL); }, false},
+    {"button",
+     [](const Words& w, bool) -> std::string {
+       long v = 0;
+       if (w.size() != 2 || !Lookup(kButtons, w[1], &v)) return "'button' takes a button id (IDYES, ... or a number)";
+       return "";
+     },
+     [](const Line& line) {
+       long id = 0;
+       Lookup(kButtons, line.words[1], &id);
+       AnswerButton(line, static_cast<int>(id));
+     },
+     false},
+    {"screenshot",
+     [](const Words& w, bool) -> std::string {
+       if (w.size() != 2) return "'screenshot' takes a file name";
+       std::string why;
+       return CheckBoardPath(w[1], &why) ? "" : "'screenshot': " + why;
+     },
+     [](const Line& line) {
+       std::string why;
+       auto write = [](const std::string& host, std::string* e) { return TheScreen().WritePng(host, e); };
+       if (!WriteBoardFile(line.words[1], write, &why)) Complain(line, why);
+     },
+     true},
+    {"fault",
+     [](const Words& w, bool) -> std::string {
+       if (w.size() < 2) return "'fault' takes a fault";
+       std::string why;
+       return faults::Validate(Join(w, 1), &why) ? "" : why;
+     },
+     [](const Line& line) {
+       std::string why;
+       if (!faults::Add(Join(line.words, 1), &why)) Complain(line, why);
+     },
+     true},
+    {"on",
+     [](const Words& w, bool console) -> std::string {
+       // on CHANNEL PATTERN COMMAND...: COMMAND is one of the lines that only look at or arm the board.
+       if (w.size() < 4) return "'on' takes a trace channel, a pattern and a command";
+       bool known = false;
+       for (const auto& channel : trace::Channels()) known = known || channel == w[1];
+       if (!known) return "'on': unknown trace channel '" + w[1] + "'";
+       if (w[2].empty()) return "'on': empty pattern";
+       const Command* command = FindCommand(w[3]);
+       if (!command || !command->triggered) return "'on' runs screenshot, show or fault";
+       std::string bad = command->check(Words(w.begin() + 3, w.end()), console);
+       return bad.empty() ? "" : "'on': " + bad;
+     },
+     Arm, false},
+    {"show", TakesNothing, [](const Line&) { input::Show(stderr); }, true},
+    {"quit", TakesNothing, [](const Line&) { input::Quit(); }, false},
+};
+
+const Command* FindCommand(const std::string& name) {
+  for (const auto& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// Checks a line's form. Returns an empty text when it is good.
+std::string CheckLine(const Words& w, bool console) {
+  const Command* c = FindCommand(w[0]);
+  if (!c) return "unknown command '" + w[0] + "'";
+  return c->check(w, console);
+}
 
 // A pattern matches a whole trace line, or its beginning up to the end of a word:
 // `HLX2DQueryBlitsComplete` matches every line of that call. `*` and `?` are wildcards.
@@ -193,41 +294,8 @@ void Arm(const Line& line) {
 
 // Runs one line; a `wait` sets when the next one may run.
 void Execute(const Line& line) {
-  auto& s = State();
-  const auto& w = line.words;
-  const std::string& c = w[0];
-  trace::Log("script", "%s: %s", line.source.c_str(), Join(w, 0).c_str());
-  long v = 0;
-  if (c == "wait") {
-    ParseNumber(w[1], &v);
-    s.dueAt = Now() + static_cast<Millis>(v);
-  } else if (c == "set") {
-    std::string why;
-    if (!settings::Set(w[1], Join(w, 2), &why)) Complain(line, why);
-  } else if (c == "key") {
-    ParseKey(w[1], &v);
-    input::KeyEdge edge = input::KeyEdge::Press;
-    if (w.size() == 3) edge = w[2] == "down" ? input::KeyEdge::Down : input::KeyEdge::Up;
-    input::Key(static_cast<uint32_t>(v), edge);
-  } else if (c == "close") {
-    if (!input::CloseActive()) Complain(line, "no window to close");
-  } else if (c == "ok" || c == "cancel" || c == "button") {
-    long id = c == "ok" ? 1 : 2;
-    if (c == "button") Lookup(kButtons, w[1], &id);
-    if (!input::AnswerBox(static_cast<int>(id))) Complain(line, "no message box is up");
-  } else if (c == "screenshot") {
-    std::string why;
-    if (!TheScreen().WritePng(DumpPath(w[1]).string(), &why)) Complain(line, why);
-  } else if (c == "fault") {
-    std::string why;
-    if (!faults::Add(Join(w, 1), &why)) Complain(line, why);
-  } else if (c == "on") {
-    Arm(line);
-  } else if (c == "show") {
-    input::Show(stderr);
-  } else if (c == "quit") {
-    input::Quit();
-  }
+  trace::Log("script", "%s: %s", line.source.c_str(), Join(line.words, 0).c_str());
+  if (const Command* c = FindCommand(line.words[0])) c->run(line);
 }
 
 void StartGrace() {
@@ -235,8 +303,8 @@ void StartGrace() {
   s.ended = true;
   Millis grace = static_cast<Millis>(settings::GetInt("script.grace"));
   At(Now() + grace, [] {
-    if (input::BoxIsUp()) {
-      input::AnswerBox(2);
+    if (input::PromptIsUp()) {
+      input::AnswerPrompt({input::Answer::Kind::Button, IDCANCEL, {}});
     } else {
       input::CloseActive();
     }
@@ -271,7 +339,7 @@ void ReadConsole() {
       continue;
     }
     if (line.words.empty()) continue;
-    if (std::string bad = Check(line.words); !bad.empty()) {
+    if (std::string bad = CheckLine(line.words, true); !bad.empty()) {
       Complain(line, bad);
       continue;
     }
@@ -331,7 +399,7 @@ bool LoadScript(const std::string& text, std::string* error) {
       return false;
     }
     if (line.words.empty()) continue;
-    if (std::string bad = Check(line.words); !bad.empty()) {
+    if (std::string bad = CheckLine(line.words, false); !bad.empty()) {
       *error = where + ": " + bad;
       return false;
     }

@@ -37,6 +37,14 @@ std::filesystem::path FileSystemRoot();
 // A host path for a screen dump: relative paths are taken inside BOARD_DIR.
 std::filesystem::path DumpPath(const std::string& path);
 
+// Files the board writes for a script (screenshots) stay inside BOARD_DIR: `path` is
+// relative, has no ".." and passes through no link. CheckBoardPath checks the form when
+// a script loads; WriteBoardFile has `write` fill a temporary file created exclusively
+// next to the target, then renames it over the target.
+bool CheckBoardPath(const std::string& path, std::string* error);
+using FileWriter = std::function<bool(const std::string& hostPath, std::string* error)>;
+bool WriteBoardFile(const std::string& path, const FileWriter& write, std::string* error);
+
 // Modules register how they start over for a new session.
 void OnSessionOpen(std::function<void()> reset);
 

@@ -36,11 +36,17 @@ bool Configure(const std::string& spec, std::string* error) {
     size_t comma = spec.find(',', pos);
     std::string item = spec.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     pos = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+    // Blanks around an item are the writer's layout ("win, reg"), not part of its name.
+    auto trim = [](const std::string& t) {
+      size_t first = t.find_first_not_of(" \t"), last = t.find_last_not_of(" \t");
+      return first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
+    };
+    item = trim(item);
     if (item.empty()) continue;
     bool add = true;
     if (item[0] == '+' || item[0] == '-') {
       add = item[0] == '+';
-      item.erase(0, 1);
+      item = trim(item.substr(1));
     }
     if (item == "all") {
       for (const auto& c : Channels()) add ? (void)s.on.insert(c) : (void)s.on.erase(c);

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "board/faults.h"
+#include "kernel/entry.h"
 #include "board/screen.h"
 #include "board/session.h"
 #include "board/trace.h"
@@ -126,12 +126,7 @@ bool ObjectSelected(HGDIOBJ obj) {
 }  // namespace gdi
 
 HDC WINAPI GetDC(HWND hWnd) {
-  uint32_t code;
-  if (board::faults::Faulted("GetDC", &code, ERROR_NOT_ENOUGH_MEMORY)) {
-    board::trace::Log("gdi", "GetDC(%p) = NULL (fault)", static_cast<void*>(hWnd));
-    SetLastError(code);
-    return nullptr;
-  }
+  if (kernel::Enter("GetDC")) return nullptr;
   HDC hdc = gdi::OpenDC(hWnd, nullptr, false);
   if (!hdc) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   board::trace::Log("gdi", "GetDC(%p) = %p", static_cast<void*>(hWnd), static_cast<void*>(hdc));
@@ -139,6 +134,7 @@ HDC WINAPI GetDC(HWND hWnd) {
 }
 
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
+  if (kernel::Enter("ReleaseDC")) return 0;
   gdi::Dc* dc = gdi::Find(hDC);
   // Only a DC from GetDC, given back with the window it was taken for.
   if (!dc || dc->forPaint || dc->hwnd != hWnd) {
@@ -153,11 +149,13 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
 }
 
 HWND WINAPI WindowFromDC(HDC hDC) {
+  if (kernel::Enter("WindowFromDC")) return nullptr;
   gdi::Dc* dc = gdi::Find(hDC);
   return dc ? dc->hwnd : nullptr;
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
+  if (kernel::Enter("SelectObject")) return nullptr;
   gdi::Dc* dc = gdi::Find(hdc);
   DWORD kind = gdi::ObjectKind(hgdiobj);
   if (!dc || !kind) {

@@ -2,7 +2,7 @@
 // may draw.
 #include <windows.h>
 
-#include "board/faults.h"
+#include "kernel/entry.h"
 #include "board/screen.h"
 #include "gdi/dc.h"
 
@@ -17,11 +17,7 @@ bool Inside(const std::vector<RECT>& visible, int x, int y) {
 }  // namespace
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-  uint32_t code;
-  if (board::faults::Faulted("FillRect", &code, ERROR_INVALID_PARAMETER)) {
-    SetLastError(code);
-    return 0;
-  }
+  if (kernel::Enter("FillRect")) return 0;
   gdi::DcTarget t;
   if (!lprc || !gdi::ResolveDC(hDC, &t)) {
     SetLastError(lprc ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
@@ -44,6 +40,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 }
 
 COLORREF WINAPI SetPixel(HDC hdc, int X, int Y, COLORREF crColor) {
+  if (kernel::Enter("SetPixel")) return static_cast<COLORREF>(-1);
   gdi::DcTarget t;
   if (!gdi::ResolveDC(hdc, &t)) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -58,6 +55,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int X, int Y, COLORREF crColor) {
 }
 
 COLORREF WINAPI GetPixel(HDC hdc, int nXPos, int nYPos) {
+  if (kernel::Enter("GetPixel")) return CLR_INVALID;
   gdi::DcTarget t;
   if (!gdi::ResolveDC(hdc, &t)) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "board/faults.h"
+#include "kernel/entry.h"
 #include "board/session.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
@@ -174,6 +174,7 @@ std::shared_ptr<const BitmapBits> BitmapOf(HBITMAP bitmap) {
 using gdi::State;
 
 HGDIOBJ WINAPI GetStockObject(int fnObject) {
+  if (kernel::Enter("GetStockObject")) return nullptr;
   for (const auto& s : gdi::kStock)
     if (s.index == fnObject) return reinterpret_cast<HGDIOBJ>(gdi::kStockBase + static_cast<uintptr_t>(fnObject));
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -181,22 +182,14 @@ HGDIOBJ WINAPI GetStockObject(int fnObject) {
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF crColor) {
-  uint32_t code;
-  if (board::faults::Faulted("CreateSolidBrush", &code, ERROR_NOT_ENOUGH_MEMORY)) {
-    SetLastError(code);
-    return nullptr;
-  }
+  if (kernel::Enter("CreateSolidBrush")) return nullptr;
   HBRUSH h = static_cast<HBRUSH>(gdi::Make({OBJ_BRUSH, gdi::ColorRefToRgb(crColor & 0xFFFFFF), false, false}));
   board::trace::Log("gdi", "CreateSolidBrush(0x%06X) = %p", crColor, static_cast<void*>(h));
   return h;
 }
 
 HPEN WINAPI CreatePen(int fnPenStyle, int nWidth, COLORREF crColor) {
-  uint32_t code;
-  if (board::faults::Faulted("CreatePen", &code, ERROR_NOT_ENOUGH_MEMORY)) {
-    SetLastError(code);
-    return nullptr;
-  }
+  if (kernel::Enter("CreatePen")) return nullptr;
   (void)nWidth;
   HPEN h = static_cast<HPEN>(
       gdi::Make({OBJ_PEN, gdi::ColorRefToRgb(crColor & 0xFFFFFF), fnPenStyle == PS_NULL, false}));
@@ -205,6 +198,7 @@ HPEN WINAPI CreatePen(int fnPenStyle, int nWidth, COLORREF crColor) {
 }
 
 DWORD WINAPI GetObjectType(HGDIOBJ h) {
+  if (kernel::Enter("GetObjectType")) return 0;
   if (gdi::IsDC(static_cast<HDC>(h))) return OBJ_DC;
   DWORD kind = gdi::ObjectKind(h);
   if (!kind) SetLastError(ERROR_INVALID_HANDLE);
@@ -212,6 +206,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ h) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ hObject) {
+  if (kernel::Enter("DeleteObject")) return FALSE;
   gdi::Object o;
   if (!gdi::Lookup(hObject, &o)) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -230,11 +225,13 @@ BOOL WINAPI DeleteObject(HGDIOBJ hObject) {
 }
 
 DWORD WINAPI GetSysColor(int nIndex) {
+  if (kernel::Enter("GetSysColor")) return 0;
   int index = nIndex < 0 ? -1 : gdi::SysColourIndex(static_cast<DWORD>(nIndex));
   return index < 0 ? 0 : gdi::RgbToColorRef(gdi::kSysColours[index]);
 }
 
 HBRUSH WINAPI GetSysColorBrush(int nIndex) {
+  if (kernel::Enter("GetSysColorBrush")) return nullptr;
   int index = nIndex < 0 ? -1 : gdi::SysColourIndex(static_cast<DWORD>(nIndex));
   if (index < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -16,7 +16,6 @@
 #include <windows.h>
 
 #include "board/clock.h"
-#include "board/faults.h"
 #include "board/screen.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
@@ -29,8 +28,6 @@ namespace {
 
 using mesa::E;
 
-constexpr GLenum kDefaultGlFaultError = GL_INVALID_OPERATION;
-constexpr EGLint kDefaultEglFaultError = EGL_BAD_ALLOC;
 constexpr int kUnits = 8;
 
 struct FrontState {
@@ -104,21 +101,17 @@ Context* Current() { return State().current; }
 
 bool Tracing(const char* channel) { return board::trace::Enabled(channel); }
 
-bool EnterGl(const char* name, const std::string& args) {
-  board::RunDue();
-  board::trace::Log("gl", "%s(%s)", name, args.c_str());
-  uint32_t code = kDefaultGlFaultError;
-  if (!board::faults::Call(name, &code)) return false;
+bool EnterGl(board::Call call, const std::string& args) {
+  uint32_t code;
+  if (!board::Enter(call, &code, "gl", args)) return false;
   if (Context* c = Current(); c && c->pendingError == GL_NO_ERROR) c->pendingError = code;
   return true;
 }
 
-bool EnterEgl(const char* name, const std::string& args, EGLint* code) {
-  board::RunDue();
+bool EnterEgl(board::Call call, const std::string& args, EGLint* code) {
   State().pendingError = EGL_SUCCESS;
-  board::trace::Log("egl", "%s(%s)", name, args.c_str());
-  uint32_t c = kDefaultEglFaultError;
-  if (!board::faults::Call(name, &c)) return false;
+  uint32_t c;
+  if (!board::Enter(call, &c, "egl", args)) return false;
   *code = static_cast<EGLint>(c);
   return true;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "board/calls.h"
+
 namespace gfx {
 
 // One texture unit as the program sees it. Mesa has only GL_TEXTURE_2D, so the stream
@@ -85,8 +87,8 @@ std::string RewriteStreamShader(const std::string& source, bool defineStream2);
 
 // Every entry point: runs the board's due events, traces the call, and counts it against
 // the faults. True when a fault makes it fail.
-bool EnterGl(const char* name, const std::string& args);
-bool EnterEgl(const char* name, const std::string& args, EGLint* code);
+bool EnterGl(board::Call call, const std::string& args);
+bool EnterEgl(board::Call call, const std::string& args, EGLint* code);
 
 // Arguments for the trace, formatted only when the channel is on.
 bool Tracing(const char* channel);

@@ -2,7 +2,6 @@
 // those that the texture-stream extension touches are written out below.
 #include <cstring>
 
-#include "board/faults.h"
 #include "gfx/front.h"
 #include "gfx/mesa.h"
 

@@ -214,7 +214,7 @@ HANDLE WINAPI ActivateDeviceEx(LPCWSTR lpszDevKey, LPCVOID lpRegEnts, DWORD cReg
   (void)lpRegEnts, (void)cRegEnts, (void)lpvParam;
   std::u16string key(kernel::Wide(lpszDevKey));
   std::string key8 = kernel::Utf16ToUtf8(key);
-  if (kernel::Entered("ActivateDeviceEx")) return FailActivation(GetLastError(), key8, "fault");
+  if (kernel::Enter("ActivateDeviceEx")) return FailActivation(GetLastError(), key8, "fault");
   if (!lpszDevKey) return FailActivation(ERROR_INVALID_PARAMETER, key8, "no key");
   if (!kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, key, nullptr))
     return FailActivation(ERROR_FILE_NOT_FOUND, key8, "no such key");
@@ -251,7 +251,7 @@ HANDLE WINAPI ActivateDevice(LPCWSTR lpszDevKey, DWORD dwClientInfo) {
 }
 
 BOOL WINAPI DeactivateDevice(HANDLE hDevice) {
-  if (kernel::Entered("DeactivateDevice")) return FALSE;
+  if (kernel::Enter("DeactivateDevice")) return FALSE;
   auto activation = kernel::FindHandle<Activation>(hDevice);
   if (!activation) {
     board::trace::Log("dev", "DeactivateDevice %p -> FALSE (ERROR_INVALID_HANDLE)", hDevice);
@@ -270,7 +270,7 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
                             LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned,
                             LPOVERLAPPED lpOverlapped) {
   (void)lpOverlapped;
-  if (kernel::Entered("DeviceIoControl")) {
+  if (kernel::Enter("DeviceIoControl")) {
     board::trace::Log("dev", "DeviceIoControl %p 0x%08X -> FALSE (fault)", hDevice, dwIoControlCode);
     return FALSE;
   }

@@ -10,11 +10,10 @@
 
 namespace kernel {
 
-bool EnterCall(const char* call, DWORD* code, DWORD defaultCode) {
-  board::RunDue();
-  uint32_t c = defaultCode;
-  if (!board::faults::Faulted(call, &c, defaultCode)) return false;
-  *code = c;
+bool Enter(board::Call call, DWORD* code) {
+  uint32_t c;
+  if (!board::Enter(call, &c)) return false;
+  if (code) *code = c;
   SetLastError(c);
   return true;
 }
@@ -30,7 +29,7 @@ void StartOver() {
   ResetErrors();
 }
 
-// Every kernel call goes through EnterCall, so this file is always linked in and the
+// Every kernel call goes through Enter, so this file is always linked in and the
 // kernel always hears of a new session.
 const bool registered = (board::OnSessionOpen(StartOver), true);
 

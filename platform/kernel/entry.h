@@ -4,18 +4,14 @@
 #include <windef.h>
 #include <winerror.h>
 
+#include "board/calls.h"
+
 namespace kernel {
 
-// Runs the board's due events, then counts the call against the faults. True when a
-// fault makes `call` fail: *code is then the fault's error code (or defaultCode) and the
-// last error is set to it.
-bool EnterCall(const char* call, DWORD* code, DWORD defaultCode = ERROR_GEN_FAILURE);
-
-// The same for calls that report failure only through the last error.
-inline bool Entered(const char* call, DWORD defaultCode = ERROR_GEN_FAILURE) {
-  DWORD code;
-  return EnterCall(call, &code, defaultCode);
-}
+// The entry of every call that reports failure through the last error (kernel, window
+// core, GDI): board::Enter, and on a fault the last error is set to the fault's code,
+// which *code receives too.
+bool Enter(board::Call call, DWORD* code = nullptr);
 
 }  // namespace kernel
 

@@ -124,7 +124,7 @@ void WINAPI SetLastError(DWORD dwErrCode) { kernel::LastError() = dwErrCode; }
 DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                             LPWSTR lpBuffer, DWORD nSize, va_list* Arguments) {
   (void)dwLanguageId, (void)Arguments;
-  if (kernel::Entered("FormatMessageW")) return 0;
+  if (kernel::Enter("FormatMessageW")) return 0;
   if (!lpBuffer) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -175,7 +175,7 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
 }
 
 HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
-  if (kernel::Entered("LocalAlloc", ERROR_NOT_ENOUGH_MEMORY)) return nullptr;
+  if (kernel::Enter("LocalAlloc")) return nullptr;
   size_t n = uBytes ? uBytes : 1;
   void* p = (uFlags & LMEM_ZEROINIT) ? std::calloc(1, n) : std::malloc(n);
   if (!p) {
@@ -189,7 +189,7 @@ HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
 // Null on success; the block itself when it is not one LocalAlloc gave out.
 HLOCAL WINAPI LocalFree(HLOCAL hMem) {
   if (!hMem) return nullptr;
-  if (kernel::Entered("LocalFree", ERROR_INVALID_HANDLE)) return hMem;
+  if (kernel::Enter("LocalFree")) return hMem;
   auto& blocks = kernel::Blocks();
   auto it = blocks.find(hMem);
   if (it == blocks.end()) {

@@ -331,7 +331,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
     return INVALID_HANDLE_VALUE;
   };
   DWORD code;
-  if (EnterCall("CreateFileW", &code)) return fail(code);
+  if (Enter("CreateFileW", &code)) return fail(code);
   if (!lpFileName) return fail(ERROR_INVALID_PARAMETER);
   std::u16string device;
   if (devices::IsDeviceName(Wide(lpFileName), &device)) {
@@ -392,7 +392,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
                      LPOVERLAPPED lpOverlapped) {
   (void)lpOverlapped;
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
-  if (Entered("ReadFile")) return FALSE;
+  if (Enter("ReadFile")) return FALSE;
   auto file = FindHandle<File>(hFile);
   if (!file) return BadFileHandle(hFile, "ReadFile"), FALSE;
   auto fail = [&](DWORD error) {
@@ -420,7 +420,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
                       LPOVERLAPPED lpOverlapped) {
   (void)lpOverlapped;
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-  if (Entered("WriteFile")) return FALSE;
+  if (Enter("WriteFile")) return FALSE;
   auto file = FindHandle<File>(hFile);
   if (!file) return BadFileHandle(hFile, "WriteFile"), FALSE;
   auto fail = [&](DWORD error) {
@@ -447,7 +447,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 }
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
-  if (Entered("SetFilePointer")) return INVALID_SET_FILE_POINTER;
+  if (Enter("SetFilePointer")) return INVALID_SET_FILE_POINTER;
   auto file = FindHandle<File>(hFile);
   if (!file) return BadFileHandle(hFile, "SetFilePointer"), INVALID_SET_FILE_POINTER;
   int64_t distance = lpDistanceToMoveHigh
@@ -486,7 +486,7 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
 }
 
 DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
-  if (Entered("GetFileSize")) return INVALID_FILE_SIZE;
+  if (Enter("GetFileSize")) return INVALID_FILE_SIZE;
   auto file = FindHandle<File>(hFile);
   if (!file) return BadFileHandle(hFile, "GetFileSize"), INVALID_FILE_SIZE;
   struct stat st;
@@ -502,7 +502,7 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 }
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
-  if (Entered("FlushFileBuffers")) return FALSE;
+  if (Enter("FlushFileBuffers")) return FALSE;
   auto file = FindHandle<File>(hFile);
   if (!file) return BadFileHandle(hFile, "FlushFileBuffers"), FALSE;
   if (!(file->access & GENERIC_WRITE)) {
@@ -522,7 +522,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     return FALSE;
   };
   DWORD code;
-  if (EnterCall("DeleteFileW", &code)) return fail(code);
+  if (Enter("DeleteFileW", &code)) return fail(code);
   Resolved r;
   DWORD error;
   if (!lpFileName) return fail(ERROR_PATH_NOT_FOUND);
@@ -544,7 +544,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     return INVALID_FILE_ATTRIBUTES;
   };
   DWORD code;
-  if (EnterCall("GetFileAttributesW", &code)) return fail(code);
+  if (Enter("GetFileAttributesW", &code)) return fail(code);
   if (!lpFileName) return fail(ERROR_INVALID_PARAMETER);
   Resolved r;
   DWORD error;
@@ -565,7 +565,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurit
     return FALSE;
   };
   DWORD code;
-  if (EnterCall("CreateDirectoryW", &code)) return fail(code);
+  if (Enter("CreateDirectoryW", &code)) return fail(code);
   if (!lpPathName) return fail(ERROR_INVALID_PARAMETER);
   Resolved r;
   DWORD error;
@@ -585,7 +585,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     return INVALID_HANDLE_VALUE;
   };
   DWORD code;
-  if (EnterCall("FindFirstFileW", &code)) return fail(code);
+  if (Enter("FindFirstFileW", &code)) return fail(code);
   if (!lpFileName || !lpFindFileData) return fail(ERROR_INVALID_PARAMETER);
   Resolved r;
   DWORD error;
@@ -628,7 +628,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
 }
 
 BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
-  if (Entered("FindNextFileW")) return FALSE;
+  if (Enter("FindNextFileW")) return FALSE;
   auto search = FindHandle<Search>(hFindFile);
   if (!search) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -649,7 +649,7 @@ BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
 }
 
 BOOL WINAPI FindClose(HANDLE hFindFile) {
-  if (Entered("FindClose")) return FALSE;
+  if (Enter("FindClose")) return FALSE;
   if (!FindHandle<Search>(hFindFile)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -65,7 +65,7 @@ size_t OpenHandleCount() { return TheTable().objects.size(); }
 using namespace kernel;
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
-  if (Entered("CloseHandle")) return FALSE;
+  if (Enter("CloseHandle")) return FALSE;
   auto object = FindHandle(hObject);
   if (!object) {
     board::trace::Log("file", "CloseHandle %p -> FALSE (ERROR_INVALID_HANDLE)", hObject);

@@ -21,7 +21,7 @@ std::u16string ModulePath() { return u"\\Windows\\" + ProgramName() + u".exe"; }
 HMODULE kernel::ProgramInstance() { return kInstance; }
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
-  if (kernel::Entered("GetModuleHandleW", ERROR_MOD_NOT_FOUND)) return nullptr;
+  if (kernel::Enter("GetModuleHandleW")) return nullptr;
   if (!lpModuleName) return kInstance;
   // The program itself, by its name with or without ".exe" or its full path.
   std::u16string_view name = kernel::Wide(lpModuleName);
@@ -36,7 +36,7 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
 // Copies as much as fits and terminates it; a cut name gives nSize and
 // ERROR_INSUFFICIENT_BUFFER, as Windows does.
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
-  if (kernel::Entered("GetModuleFileNameW")) return 0;
+  if (kernel::Enter("GetModuleFileNameW")) return 0;
   if (hModule && hModule != kInstance) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;

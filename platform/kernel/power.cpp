@@ -80,7 +80,7 @@ HANDLE WINAPI SetPowerRequirement(PVOID pvDevice, CEDEVICE_POWER_STATE DeviceSta
     return nullptr;
   };
   DWORD code;
-  if (EnterCall("SetPowerRequirement", &code)) return fail(code);
+  if (Enter("SetPowerRequirement", &code)) return fail(code);
   if (!pvDevice || name.size() < 2 || !(DeviceFlags & POWER_NAME) || DeviceState < D0 || DeviceState > D4)
     return fail(ERROR_INVALID_PARAMETER);
   if (!devices::IsDeviceName(name, nullptr) || !devices::Find(name)) return fail(ERROR_DEV_NOT_EXIST);
@@ -95,7 +95,7 @@ HANDLE WINAPI SetPowerRequirement(PVOID pvDevice, CEDEVICE_POWER_STATE DeviceSta
 
 DWORD WINAPI ReleasePowerRequirement(HANDLE hPowerReq) {
   DWORD code;
-  if (EnterCall("ReleasePowerRequirement", &code)) {
+  if (Enter("ReleasePowerRequirement", &code)) {
     board::trace::Log("pm", "ReleasePowerRequirement %p -> %s", hPowerReq, ErrorName(code));
     return code;
   }
@@ -118,7 +118,7 @@ DWORD WINAPI ReleasePowerRequirement(HANDLE hPowerReq) {
 
 DWORD WINAPI GetDevicePower(PVOID pvDevice, DWORD dwDeviceFlags, PCEDEVICE_POWER_STATE pDeviceState) {
   DWORD code;
-  if (EnterCall("GetDevicePower", &code)) return code;
+  if (Enter("GetDevicePower", &code)) return code;
   if (!pvDevice || !pDeviceState || !(dwDeviceFlags & POWER_NAME)) return ERROR_INVALID_PARAMETER;
   std::u16string name = DeviceName(pvDevice);
   StreamDriver* driver = devices::IsDeviceName(name, nullptr) ? devices::Find(name) : nullptr;

@@ -594,7 +594,7 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR 
   (void)Reserved, (void)lpClass, (void)samDesired, (void)lpSecurityAttributes;
   DWORD code;
   std::string what = KeyText(hKey, lpSubKey);
-  if (kernel::EnterCall("RegCreateKeyExW", &code)) return Trace(code, "RegCreateKeyExW", what);
+  if (kernel::Enter("RegCreateKeyExW", &code)) return Trace(code, "RegCreateKeyExW", what);
   if (!phkResult) return Trace(ERROR_INVALID_PARAMETER, "RegCreateKeyExW", what);
   if (Unmapped(phkResult) || Unmapped(lpSubKey) || Unmapped(lpdwDisposition))
     return Trace(ERROR_NOACCESS, "RegCreateKeyExW", what);
@@ -617,7 +617,7 @@ LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM s
   (void)ulOptions, (void)samDesired;
   DWORD code;
   std::string what = KeyText(hKey, lpSubKey);
-  if (kernel::EnterCall("RegOpenKeyExW", &code)) return Trace(code, "RegOpenKeyExW", what);
+  if (kernel::Enter("RegOpenKeyExW", &code)) return Trace(code, "RegOpenKeyExW", what);
   if (!phkResult) return Trace(ERROR_INVALID_PARAMETER, "RegOpenKeyExW", what);
   if (Unmapped(phkResult)) return Trace(ERROR_NOACCESS, "RegOpenKeyExW", what);
   // A failed open leaves the caller's handle null.
@@ -642,7 +642,7 @@ LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD
   (void)Reserved;
   DWORD code;
   std::string what = ValueText(hKey, lpValueName) + " " + TypeName(dwType) + " " + std::to_string(cbData);
-  if (kernel::EnterCall("RegSetValueExW", &code)) return Trace(code, "RegSetValueExW", what);
+  if (kernel::Enter("RegSetValueExW", &code)) return Trace(code, "RegSetValueExW", what);
   LONG error;
   auto key = KeyOf(hKey, &error);
   if (!key) return Trace(error, "RegSetValueExW", what);
@@ -663,7 +663,7 @@ LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved,
   (void)lpReserved;
   DWORD code;
   std::string what = ValueText(hKey, lpValueName);
-  if (kernel::EnterCall("RegQueryValueExW", &code)) return Trace(code, "RegQueryValueExW", what);
+  if (kernel::Enter("RegQueryValueExW", &code)) return Trace(code, "RegQueryValueExW", what);
   LONG error;
   auto key = KeyOf(hKey, &error);
   if (!key) return Trace(error, "RegQueryValueExW", what);
@@ -689,7 +689,7 @@ LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved,
 LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   DWORD code;
   std::string what = ValueText(hKey, lpValueName);
-  if (kernel::EnterCall("RegDeleteValueW", &code)) return Trace(code, "RegDeleteValueW", what);
+  if (kernel::Enter("RegDeleteValueW", &code)) return Trace(code, "RegDeleteValueW", what);
   LONG error;
   auto key = KeyOf(hKey, &error);
   if (!key) return Trace(error, "RegDeleteValueW", what);
@@ -710,7 +710,7 @@ LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   DWORD code;
   std::string what = KeyText(hKey, lpSubKey);
-  if (kernel::EnterCall("RegDeleteKeyW", &code)) return Trace(code, "RegDeleteKeyW", what);
+  if (kernel::Enter("RegDeleteKeyW", &code)) return Trace(code, "RegDeleteKeyW", what);
   LONG error;
   auto base = KeyOf(hKey, &error);
   if (!base) return Trace(error, "RegDeleteKeyW", what);
@@ -734,7 +734,7 @@ LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 
 LONG WINAPI RegCloseKey(HKEY hKey) {
   DWORD code;
-  if (kernel::EnterCall("RegCloseKey", &code)) return Trace(code, "RegCloseKey", "");
+  if (kernel::Enter("RegCloseKey", &code)) return Trace(code, "RegCloseKey", "");
   char what[32];
   std::snprintf(what, sizeof what, "%p", static_cast<void*>(hKey));
   if (RootKey(hKey)) return Trace(ERROR_SUCCESS, "RegCloseKey", what);

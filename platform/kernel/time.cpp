@@ -2,11 +2,12 @@
 // input runs there too.
 #include <windows.h>
 
+#include "board/calls.h"
 #include "board/clock.h"
 #include "board/script.h"
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
-  board::RunDue();
+  board::Enter("Sleep");
   if (dwMilliseconds == 0) {
     board::RunInput();
     board::RunDue();
@@ -16,6 +17,6 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
 }
 
 DWORD WINAPI GetTickCount(void) {
-  board::RunDue();
+  board::Enter("GetTickCount");
   return static_cast<DWORD>(board::Now());
 }

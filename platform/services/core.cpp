@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "board/clock.h"
-#include "board/faults.h"
 #include "board/screen.h"
 #include "board/session.h"
 #include "board/settings.h"
@@ -54,15 +53,12 @@ const char* StatusName(SVC_STATUS status) {
   }
 }
 
-bool Enter(const char* call, SVC_STATUS* status) {
-  board::RunDue();
-  uint32_t code = SVC_ERROR_GENERIC;
-  if (board::faults::Faulted(call, &code, SVC_ERROR_GENERIC)) {
-    *status = static_cast<SVC_STATUS>(code);
-    board::trace::Log("svc", "%s: injected fault -> %d %s", call, *status, StatusName(*status));
-    return true;
-  }
-  return false;
+bool Enter(board::Call call, SVC_STATUS* status) {
+  uint32_t code;
+  if (!board::Enter(call, &code)) return false;
+  *status = static_cast<SVC_STATUS>(code);  // never SVC_OK: the fault's code was checked when it was added
+  board::trace::Log("svc", "%s: injected fault -> %d %s", call.Info().name, *status, StatusName(*status));
+  return true;
 }
 
 SVC_STATUS Leave(const char* call, SVC_STATUS status, const char* format, ...) {

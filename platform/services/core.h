@@ -12,6 +12,7 @@
 
 #include <vshcore.h>
 
+#include "board/calls.h"
 #include "services/engine.h"
 
 namespace services {
@@ -82,7 +83,7 @@ uint32_t HandleId(HandleKind kind, HANDLE handle);
 
 // Every call starts here: due board events run, then an injected fault may fail it.
 // Returns true (with *status set) when the call must fail.
-bool Enter(const char* call, SVC_STATUS* status);
+bool Enter(board::Call call, SVC_STATUS* status);
 // Logs the call on the "svc" channel with its result, and returns the result.
 SVC_STATUS Leave(const char* call, SVC_STATUS status, const char* format, ...) __attribute__((format(printf, 3, 4)));
 const char* StatusName(SVC_STATUS status);

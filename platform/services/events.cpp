@@ -78,7 +78,7 @@ extern "C" SVC_STATUS KZMSRVEventObjectWait(const SVC_CONNECTION* psConnection, 
 }
 
 extern "C" DWORD ServicesClock(void) {
-  board::RunDue();
+  board::Enter("ServicesClock");
   auto& core = TheCore();
   if (core.clockSource) return core.clockSource();
   uint32_t start = static_cast<uint32_t>(std::strtoul(board::settings::Get("svc.clock.start").c_str(), nullptr, 0));

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/faults.h"
 #include "board/trace.h"
 #include "services/core.h"
 
@@ -42,17 +41,18 @@ services::Block* OwnedBlock(const SVC_DEVICE_DATA* devData, const SVC_MEM_INFO* 
   return ctx != TheCore().memContexts.end() && ctx->second.connection == connection ? block : nullptr;
 }
 
-SVC_STATUS ReleaseBlock(const char* call, const SVC_DEVICE_DATA* devData, SVC_MEM_INFO* info, DWORD origin) {
+SVC_STATUS ReleaseBlock(board::Call call, const SVC_DEVICE_DATA* devData, SVC_MEM_INFO* info, DWORD origin) {
   SVC_STATUS s;
   if (Enter(call, &s)) return s;
-  if (!services::DeviceConnection(devData)) return Leave(call, SVC_ERROR_BAD_HANDLE, "no device");
+  const char* name = call.Info().name;
+  if (!services::DeviceConnection(devData)) return Leave(name, SVC_ERROR_BAD_HANDLE, "no device");
   services::Block* block = OwnedBlock(devData, info);
-  if (!block) return Leave(call, SVC_ERROR_INVALID_PARAMS, "unknown memory %p", static_cast<const void*>(info));
+  if (!block) return Leave(name, SVC_ERROR_INVALID_PARAMS, "unknown memory %p", static_cast<const void*>(info));
   if (block->info->dwOrigin != origin)
-    return Leave(call, SVC_ERROR_INVALID_PARAMS, "memory 0x%08x is of origin %u", block->devAddr, block->info->dwOrigin);
+    return Leave(name, SVC_ERROR_INVALID_PARAMS, "memory 0x%08x is of origin %u", block->devAddr, block->info->dwOrigin);
   uint32_t addr = block->devAddr;
   services::RemoveBlock(addr);
-  return Leave(call, SVC_OK, "memory 0x%08x", addr);
+  return Leave(name, SVC_OK, "memory 0x%08x", addr);
 }
 
 }  // namespace
@@ -142,8 +142,7 @@ extern "C" SVC_STATUS KZMSRVUnmapDeviceMemory(const SVC_DEVICE_DATA* psDevData, 
 }
 
 extern "C" PVOID ServicesAllocUserMemory(DWORD dwSize) {
-  uint32_t code;
-  if (board::faults::Faulted("ServicesAllocUserMemory", &code, 0)) {
+  if (board::Enter("ServicesAllocUserMemory")) {
     board::trace::Log("svc", "ServicesAllocUserMemory(%u): injected fault -> null", dwSize);
     return nullptr;
   }
@@ -152,8 +151,7 @@ extern "C" PVOID ServicesAllocUserMemory(DWORD dwSize) {
 }
 
 extern "C" PVOID ServicesAllocZeroedUserMemory(DWORD dwSize) {
-  uint32_t code;
-  if (board::faults::Faulted("ServicesAllocZeroedUserMemory", &code, 0)) {
+  if (board::Enter("ServicesAllocZeroedUserMemory")) {
     board::trace::Log("svc", "ServicesAllocZeroedUserMemory(%u): injected fault -> null", dwSize);
     return nullptr;
   }

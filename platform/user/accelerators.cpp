@@ -4,6 +4,7 @@
 
 #include "board/session.h"
 #include "board/trace.h"
+#include "kernel/entry.h"
 #include "user/resource_reader.h"
 #include "user/window_manager.h"
 
@@ -56,7 +57,7 @@ const std::vector<ACCEL>* AcceleratorEntries(HACCEL table) {
 
 HACCEL WINAPI LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR lpTableName) {
   using namespace user::res;
-  if (user::FaultAtEntry("LoadAcceleratorsW", ERROR_NOT_ENOUGH_MEMORY)) return nullptr;
+  if (kernel::Enter("LoadAcceleratorsW")) return nullptr;
   DWORD error = 0;
   const Entry* e = Find(hInstance, lpTableName, RT_ACCELERATOR, &error);
   auto& s = State();

@@ -50,20 +50,30 @@ HWND NextToActivate(HWND leaving) {
 using namespace user;
 
 HWND WINAPI SetActiveWindow(HWND hWnd) {
-  if (FaultAtEntry("SetActiveWindow", ERROR_INVALID_WINDOW_HANDLE)) return nullptr;
+  if (kernel::Enter("SetActiveWindow")) return nullptr;
   if (!FindOrFail(hWnd)) return nullptr;
   HWND old = Windows().active;
   Activate(TopLevelOf(hWnd));
   return old;
 }
 
-HWND WINAPI GetActiveWindow(void) { return Windows().active; }
+HWND WINAPI GetActiveWindow(void) {
+  if (kernel::Enter("GetActiveWindow")) return nullptr;
+  return Windows().active;
+}
 
-BOOL WINAPI SetForegroundWindow(HWND hWnd) { return SetActiveWindow(hWnd) || GetActiveWindow() == TopLevelOf(hWnd); }
+BOOL WINAPI SetForegroundWindow(HWND hWnd) {
+  if (kernel::Enter("SetForegroundWindow")) return FALSE;
+  return SetActiveWindow(hWnd) || GetActiveWindow() == TopLevelOf(hWnd);
+}
 
-HWND WINAPI GetForegroundWindow(void) { return Windows().active; }
+HWND WINAPI GetForegroundWindow(void) {
+  if (kernel::Enter("GetForegroundWindow")) return nullptr;
+  return Windows().active;
+}
 
 HWND WINAPI SetFocus(HWND hWnd) {
+  if (kernel::Enter("SetFocus")) return nullptr;
   auto& s = Windows();
   HWND old = s.focus;
   if (!hWnd) {
@@ -78,4 +88,7 @@ HWND WINAPI SetFocus(HWND hWnd) {
   return old;
 }
 
-HWND WINAPI GetFocus(void) { return Windows().focus; }
+HWND WINAPI GetFocus(void) {
+  if (kernel::Enter("GetFocus")) return nullptr;
+  return Windows().focus;
+}

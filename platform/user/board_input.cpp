@@ -71,8 +71,11 @@ void StartSession() {
     if (edge != board::input::KeyEdge::Down) PostKey(vk, false);
   };
   h.closeActive = CloseActive;
-  h.answerBox = AnswerBox;
-  h.boxIsUp = BoxIsUp;
+  // Message boxes are the prompts the window core has; they take a button.
+  h.answer = [](const board::input::Answer& a) {
+    return a.kind == board::input::Answer::Kind::Button && AnswerBox(a.button);
+  };
+  h.promptIsUp = BoxIsUp;
   h.quit = [] { PostQuitMessage(0); };
   h.show = Show;
   board::input::SetHandlers(std::move(h));

@@ -47,8 +47,8 @@ std::shared_ptr<WindowClass> FindClass(LPCWSTR nameOrAtom, HINSTANCE instance) {
 }  // namespace user
 
 ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
+  if (kernel::Enter("RegisterClassW")) return 0;
   using namespace user;
-  if (FaultAtEntry("RegisterClassW", ERROR_NOT_ENOUGH_MEMORY)) return 0;
   // A class needs a procedure and a name (an atom of another class is no name).
   if (!lpWndClass || !lpWndClass->lpfnWndProc || !lpWndClass->lpszClassName ||
       IS_INTRESOURCE(lpWndClass->lpszClassName) || kernel::Wide(lpWndClass->lpszClassName).empty() ||
@@ -84,8 +84,8 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
+  if (kernel::Enter("UnregisterClassW")) return FALSE;
   using namespace user;
-  if (FaultAtEntry("UnregisterClassW", ERROR_CLASS_DOES_NOT_EXIST)) return FALSE;
   auto& classes = State().classes;
   for (auto it = classes.begin(); it != classes.end(); ++it) {
     if (!lpClassName || (*it)->instance != hInstance || !NameMatches(**it, lpClassName)) continue;

@@ -6,6 +6,7 @@
 #include "board/session.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
+#include "kernel/entry.h"
 #include "user/resource_reader.h"
 #include "user/window_manager.h"
 
@@ -201,7 +202,7 @@ const Picture* IconPicture(HICON icon) {
 using namespace user::res;
 
 HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
-  if (user::FaultAtEntry("LoadBitmapW", ERROR_NOT_ENOUGH_MEMORY)) return nullptr;
+  if (kernel::Enter("LoadBitmapW")) return nullptr;
   DWORD error = 0;
   const Entry* e = Find(hInstance, lpBitmapName, RT_BITMAP, &error);
   Picture picture;
@@ -215,7 +216,7 @@ HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
 }
 
 HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
-  if (user::FaultAtEntry("LoadIconW", ERROR_NOT_ENOUGH_MEMORY)) return nullptr;
+  if (kernel::Enter("LoadIconW")) return nullptr;
   DWORD error = 0;
   const Entry* group = Find(hInstance, lpIconName, RT_GROUP_ICON, &error);
   std::vector<IconImageInfo> images;

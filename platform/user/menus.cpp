@@ -5,6 +5,7 @@
 #include "board/session.h"
 #include "board/trace.h"
 #include "kernel/strings.h"
+#include "kernel/entry.h"
 #include "user/resource_reader.h"
 #include "user/window_manager.h"
 
@@ -138,7 +139,7 @@ const std::vector<MenuItem>* MenuItems(HMENU menu) {
 using namespace user::res;
 
 HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
-  if (user::FaultAtEntry("LoadMenuW", ERROR_NOT_ENOUGH_MEMORY)) return nullptr;
+  if (kernel::Enter("LoadMenuW")) return nullptr;
   DWORD error = 0;
   const Entry* e = Find(hInstance, lpMenuName, RT_MENU, &error);
   std::vector<MenuTemplateItem> items;
@@ -152,17 +153,17 @@ HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
 }
 
 HMENU WINAPI CreateMenu(void) {
-  if (user::FaultAtEntry("CreateMenu", ERROR_NOT_ENOUGH_MEMORY)) return nullptr;
+  if (kernel::Enter("CreateMenu")) return nullptr;
   return NewMenu(false);
 }
 
 HMENU WINAPI CreatePopupMenu(void) {
-  if (user::FaultAtEntry("CreatePopupMenu", ERROR_NOT_ENOUGH_MEMORY)) return nullptr;
+  if (kernel::Enter("CreatePopupMenu")) return nullptr;
   return NewMenu(true);
 }
 
 BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem) {
-  if (user::FaultAtEntry("AppendMenuW", ERROR_NOT_ENOUGH_MEMORY)) return FALSE;
+  if (kernel::Enter("AppendMenuW")) return FALSE;
   if (!FindMenuOrFail(hMenu)) return FALSE;
   MenuItem item;
   item.flags = uFlags & ~(MF_BYPOSITION | MF_APPEND | MF_CHANGE | MF_DELETE | MF_REMOVE);

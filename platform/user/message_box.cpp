@@ -94,7 +94,7 @@ void PrintBoxes(std::FILE* out) {
 using namespace user;
 
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
-  if (FaultAtEntry("MessageBoxW", ERROR_NOT_ENOUGH_MEMORY)) return 0;
+  if (kernel::Enter("MessageBoxW")) return 0;
   Box box;
   if (!ButtonsOf(uType, &box.buttons) || (hWnd && !Find(hWnd))) {
     SetLastError(hWnd && !Find(hWnd) ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);

@@ -158,7 +158,7 @@ void PostKey(uint32_t vk, bool down) {
 using namespace user;
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (FaultAtEntry("PostMessageW", kErrorNotEnoughQuota)) return FALSE;
+  if (kernel::Enter("PostMessageW")) return FALSE;
   if (hWnd && !FindOrFail(hWnd)) return FALSE;
   if (!user::Post(hWnd, Msg, wParam, lParam)) {
     SetLastError(kErrorNotEnoughQuota);
@@ -168,10 +168,12 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (kernel::Enter("SendMessageW")) return 0;
   return CallProc(hWnd, Msg, wParam, lParam, "send");
 }
 
 void WINAPI PostQuitMessage(int nExitCode) {
+  board::Enter("PostQuitMessage");
   auto& s = State();
   s.quit = true;
   s.quitCode = nExitCode;
@@ -179,7 +181,7 @@ void WINAPI PostQuitMessage(int nExitCode) {
 }
 
 BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
-  if (FaultAtEntry("GetMessageW", ERROR_NOT_ENOUGH_MEMORY)) return -1;
+  if (kernel::Enter("GetMessageW")) return -1;
   if (!lpMsg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
@@ -204,6 +206,7 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
 }
 
 BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+  if (kernel::Enter("PeekMessageW")) return FALSE;
   if (!lpMsg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -224,6 +227,7 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 }
 
 BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
+  if (kernel::Enter("TranslateMessage")) return FALSE;
   if (!lpMsg || !IsKeyMessage(lpMsg->message)) return FALSE;
   if (lpMsg->message == WM_KEYDOWN)
     if (WCHAR c = CharOf(static_cast<uint32_t>(lpMsg->wParam)))
@@ -232,6 +236,7 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
 }
 
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
+  if (kernel::Enter("DispatchMessageW")) return 0;
   if (!lpMsg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -255,10 +260,12 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
 }
 
 SHORT WINAPI GetKeyState(int nVirtKey) {
+  if (kernel::Enter("GetKeyState")) return 0;
   uint8_t k = State().keys[nVirtKey & 0xFF];
   return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
 }
 
 SHORT WINAPI GetAsyncKeyState(int vKey) {
+  if (kernel::Enter("GetAsyncKeyState")) return 0;
   return static_cast<SHORT>((State().async[vKey & 0xFF] & 0x80) ? 0x8000 : 0);
 }

@@ -35,7 +35,7 @@ void ResetCursor() { Cursor().reset(); }
 using namespace user;
 
 HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD dwFlags) {
-  if (FaultAtEntry("MonitorFromPoint", ERROR_INVALID_PARAMETER)) return nullptr;
+  if (kernel::Enter("MonitorFromPoint")) return nullptr;
   RECT screen = ScreenRect();
   if (PtInRect(&screen, pt) || dwFlags == MONITOR_DEFAULTTOPRIMARY || dwFlags == MONITOR_DEFAULTTONEAREST)
     return kPrimary;
@@ -43,7 +43,7 @@ HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD dwFlags) {
 }
 
 HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
-  if (FaultAtEntry("MonitorFromWindow", ERROR_INVALID_PARAMETER)) return nullptr;
+  if (kernel::Enter("MonitorFromWindow")) return nullptr;
   if (!FindOrFail(hwnd)) return dwFlags == MONITOR_DEFAULTTONULL ? nullptr : kPrimary;
   RECT screen = ScreenRect(), r = WindowOnScreen(hwnd), overlap;
   if (IntersectRect(&overlap, &screen, &r) || dwFlags != MONITOR_DEFAULTTONULL) return kPrimary;
@@ -51,7 +51,7 @@ HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
 }
 
 BOOL WINAPI GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi) {
-  if (FaultAtEntry("GetMonitorInfoW", ERROR_INVALID_PARAMETER)) return FALSE;
+  if (kernel::Enter("GetMonitorInfoW")) return FALSE;
   if (hMonitor != kPrimary) {
     SetLastError(kErrorInvalidMonitor);
     return FALSE;
@@ -74,6 +74,7 @@ BOOL WINAPI GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi) {
 }
 
 int WINAPI GetSystemMetrics(int nIndex) {
+  if (kernel::Enter("GetSystemMetrics")) return 0;
   switch (nIndex) {
     case SM_CXSCREEN: return board::TheScreen().Width();
     case SM_CYSCREEN: return board::TheScreen().Height();
@@ -90,6 +91,7 @@ int WINAPI GetSystemMetrics(int nIndex) {
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
+  if (kernel::Enter("GetCursorPos")) return FALSE;
   if (!lpPoint) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -99,7 +101,7 @@ BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
 }
 
 BOOL WINAPI SetCursorPos(int X, int Y) {
-  if (FaultAtEntry("SetCursorPos", ERROR_ACCESS_DENIED)) return FALSE;
+  if (kernel::Enter("SetCursorPos")) return FALSE;
   // The cursor stays on the screen.
   POINT p{std::clamp(X, 0, board::TheScreen().Width() - 1), std::clamp(Y, 0, board::TheScreen().Height() - 1)};
   Cursor() = p;

@@ -1,9 +1,6 @@
 // Names of messages and styles, so that traces read as the programs are written.
 #include <cstdio>
 
-#include "board/clock.h"
-#include "board/faults.h"
-#include "board/trace.h"
 #include "kernel/strings.h"
 #include "user/window_manager.h"
 
@@ -128,13 +125,5 @@ std::string RectText(const RECT& r) {
   return buf;
 }
 
-bool FaultAtEntry(const char* name, DWORD defaultError) {
-  board::RunDue();  // what is due happens before any platform call
-  uint32_t code;
-  if (!board::faults::Faulted(name, &code, defaultError)) return false;
-  board::trace::Log("win", "%s fails (fault, error %u)", name, code);
-  SetLastError(code);
-  return true;
-}
 
 }  // namespace user

@@ -106,6 +106,7 @@ void SendPaint(HWND hwnd, const char* how) {
 using namespace user;
 
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
+  if (kernel::Enter("InvalidateRect")) return FALSE;
   if (!hWnd) {
     // Every window repaints.
     std::vector<HWND> order = Windows().topLevel;
@@ -118,6 +119,7 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
 }
 
 BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
+  if (kernel::Enter("ValidateRect")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   // With the region kept as a rectangle, only a rectangle that covers it all validates.
@@ -128,6 +130,7 @@ BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
 }
 
 BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
+  if (kernel::Enter("GetUpdateRect")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   (void)bErase;
@@ -137,6 +140,7 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
 }
 
 BOOL WINAPI UpdateWindow(HWND hWnd) {
+  if (kernel::Enter("UpdateWindow")) return FALSE;
   if (!FindOrFail(hWnd)) return FALSE;
   board::trace::Log("win", "UpdateWindow(%p)", static_cast<void*>(hWnd));
   // The window, then its children, each painted once now if it has something to repaint.
@@ -151,7 +155,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd) {
 }
 
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT lpPaint) {
-  if (FaultAtEntry("BeginPaint", ERROR_NOT_ENOUGH_MEMORY)) return nullptr;
+  if (kernel::Enter("BeginPaint")) return nullptr;
   Window* w = FindOrFail(hwnd);
   if (!w) return nullptr;
   if (!lpPaint) {
@@ -172,6 +176,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT lpPaint) {
 }
 
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
+  if (kernel::Enter("EndPaint")) return FALSE;
   if (!lpPaint) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -222,7 +222,7 @@ DWORD ValidateImage(Bytes image) {
 using namespace user::res;
 
 HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
-  if (user::FaultAtEntry("FindResourceW", ERROR_RESOURCE_DATA_NOT_FOUND)) return nullptr;
+  if (kernel::Enter("FindResourceW")) return nullptr;
   DWORD error = 0;
   const Entry* e = Find(hModule, lpName, lpType, &error);
   if (!e) {
@@ -237,7 +237,7 @@ HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
 // A loaded resource is its data in the image: nothing to free, and LockResource gives
 // the same pointer back.
 HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
-  if (user::FaultAtEntry("LoadResource", ERROR_RESOURCE_DATA_NOT_FOUND)) return nullptr;
+  if (kernel::Enter("LoadResource")) return nullptr;
   const Entry* e = FromHandle(hModule, hResInfo);
   if (!e) {
     SetLastError(ERROR_INVALID_HANDLE);

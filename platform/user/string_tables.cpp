@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "board/trace.h"
+#include "kernel/entry.h"
 #include "user/resource_reader.h"
 #include "user/window_manager.h"
 
@@ -30,7 +31,7 @@ DWORD FindInStringBlock(Bytes block, unsigned index, size_t* offset, size_t* len
 // the table does not hold (or holds empty) gives 0.
 int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
   using namespace user::res;
-  if (user::FaultAtEntry("LoadStringW", ERROR_RESOURCE_NAME_NOT_FOUND)) return 0;
+  if (kernel::Enter("LoadStringW")) return 0;
   if (!lpBuffer || cchBufferMax < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

@@ -111,7 +111,7 @@ void KillWindowTimers(HWND hwnd) {
 using namespace user;
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
-  if (FaultAtEntry("SetTimer", ERROR_NOT_ENOUGH_MEMORY)) return 0;
+  if (kernel::Enter("SetTimer")) return 0;
   if (hWnd && !FindOrFail(hWnd)) return 0;
   auto& s = State();
   UINT elapse = uElapse < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : uElapse > kMaximum ? kMaximum : uElapse;
@@ -138,7 +138,7 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
 }
 
 BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
-  if (FaultAtEntry("KillTimer", ERROR_INVALID_PARAMETER)) return FALSE;
+  if (kernel::Enter("KillTimer")) return FALSE;
   if (hWnd && !FindOrFail(hWnd)) return FALSE;
   auto it = FindTimer(hWnd, uIDEvent);
   if (it == State().timers.end()) {

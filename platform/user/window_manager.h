@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include "kernel/entry.h"
+
 namespace user {
 
 struct WindowClass {
@@ -149,9 +151,5 @@ std::string StyleText(DWORD style);
 std::string ExStyleText(DWORD exStyle);
 std::string Narrow(LPCWSTR text);  // UTF-8; a null pointer or an atom prints as such
 std::string RectText(const RECT& r);
-
-// At the entry of a call: runs what is due, then fails the Win32 way (error set, traced)
-// when a fault is injected.
-bool FaultAtEntry(const char* name, DWORD defaultError);
 
 }  // namespace user

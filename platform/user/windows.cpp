@@ -286,7 +286,7 @@ using namespace user;
 HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                             LPVOID lpParam) {
-  if (FaultAtEntry("CreateWindowExW", ERROR_NOT_ENOUGH_MEMORY)) return nullptr;
+  if (kernel::Enter("CreateWindowExW")) return nullptr;
   auto cls = FindClass(lpClassName, hInstance);
   if (!cls) {
     board::trace::Log("win", "CreateWindowExW(%s): no such class", Narrow(lpClassName).c_str());
@@ -364,15 +364,22 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
 }
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
-  if (FaultAtEntry("DestroyWindow", ERROR_ACCESS_DENIED)) return FALSE;
+  if (kernel::Enter("DestroyWindow")) return FALSE;
   return Destroy(hWnd);
 }
 
-BOOL WINAPI IsWindow(HWND hWnd) { return Find(hWnd) ? TRUE : FALSE; }
+BOOL WINAPI IsWindow(HWND hWnd) {
+  if (kernel::Enter("IsWindow")) return FALSE;
+  return Find(hWnd) ? TRUE : FALSE;
+}
 
-BOOL WINAPI IsWindowVisible(HWND hWnd) { return IsShown(hWnd) ? TRUE : FALSE; }
+BOOL WINAPI IsWindowVisible(HWND hWnd) {
+  if (kernel::Enter("IsWindowVisible")) return FALSE;
+  return IsShown(hWnd) ? TRUE : FALSE;
+}
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+  if (kernel::Enter("ShowWindow")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
@@ -398,7 +405,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 }
 
 BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
-  if (FaultAtEntry("MoveWindow", ERROR_INVALID_PARAMETER)) return FALSE;
+  if (kernel::Enter("MoveWindow")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   bool shown = IsShown(hWnd);
@@ -417,6 +424,7 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
 }
 
 HWND WINAPI GetParent(HWND hWnd) {
+  if (kernel::Enter("GetParent")) return nullptr;
   Window* w = FindOrFail(hWnd);
   if (!w) return nullptr;
   if (w->parent) return w->parent;
@@ -424,10 +432,12 @@ HWND WINAPI GetParent(HWND hWnd) {
 }
 
 BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
+  if (kernel::Enter("IsChild")) return FALSE;
   return hWndParent != hWnd && Find(hWndParent) && IsDescendant(hWndParent, hWnd) ? TRUE : FALSE;
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
+  if (kernel::Enter("GetWindowRect")) return FALSE;
   if (!FindOrFail(hWnd)) return FALSE;
   if (!lpRect) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -438,6 +448,7 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
+  if (kernel::Enter("GetClientRect")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   if (!lpRect) {
@@ -450,6 +461,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
+  if (kernel::Enter("ClientToScreen")) return FALSE;
   if (!FindOrFail(hWnd) || !lpPoint) return FALSE;
   RECT c = ClientOnScreen(hWnd);
   lpPoint->x += c.left;
@@ -458,6 +470,7 @@ BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
 }
 
 BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
+  if (kernel::Enter("ScreenToClient")) return FALSE;
   if (!FindOrFail(hWnd) || !lpPoint) return FALSE;
   RECT c = ClientOnScreen(hWnd);
   lpPoint->x -= c.left;
@@ -466,12 +479,13 @@ BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
 }
 
 BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
-  if (FaultAtEntry("SetWindowTextW", ERROR_NOT_ENOUGH_MEMORY)) return FALSE;
+  if (kernel::Enter("SetWindowTextW")) return FALSE;
   if (!FindOrFail(hWnd)) return FALSE;
   return CallProc(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString), "send") ? TRUE : FALSE;
 }
 
 int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
+  if (kernel::Enter("GetWindowTextW")) return 0;
   if (!FindOrFail(hWnd)) return 0;
   if (!lpString || nMaxCount <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -482,6 +496,7 @@ int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
 }
 
 LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex) {
+  if (kernel::Enter("GetWindowLongW")) return 0;
   Window* w = FindOrFail(hWnd);
   if (!w) return 0;
   switch (nIndex) {
@@ -503,6 +518,7 @@ LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex) {
 }
 
 LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong) {
+  if (kernel::Enter("SetWindowLongW")) return 0;
   Window* w = FindOrFail(hWnd);
   if (!w) return 0;
   LONG old = 0;
@@ -550,6 +566,7 @@ LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong) {
 }
 
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
+  if (kernel::Enter("FindWindowW")) return nullptr;
   for (HWND h : Windows().topLevel) {
     Window* w = Find(h);
     if (!w || w->destroying) continue;
@@ -561,6 +578,7 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
 }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
+  if (kernel::Enter("EnableWindow")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
@@ -574,6 +592,7 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
 }
 
 BOOL WINAPI IsWindowEnabled(HWND hWnd) {
+  if (kernel::Enter("IsWindowEnabled")) return FALSE;
   Window* w = Find(hWnd);
   return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }

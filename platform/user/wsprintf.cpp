@@ -8,6 +8,7 @@ constexpr size_t kLimit = 1024;
 }
 
 int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
+  board::Enter("wvsprintfW");
   if (!lpOut || !lpFmt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

@@ -1,15 +1,25 @@
 // The board itself: scripts, faults, settings, the clock and how a scripted run ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include "board/calls.h"
 #include "board/clock.h"
 #include "board/faults.h"
 #include "board/screen.h"
 #include "board/script.h"
 #include "board/session.h"
 #include "board/settings.h"
+#include "board/trace.h"
 #include "support/board_fixture.h"
 #include "support/run_program.h"
 
@@ -35,6 +45,18 @@ TEST(Script, ErrorsNameTheirLine) {
       {"fault ioctl BCE1: 0x800 sometimes\n", "script:1: bad fault mode (once, times N, nth K or always)"},
       {"screenshot \"a b\n", "script:1: unclosed quotation mark"},
       {"ok now\n", "script:1: 'ok' takes nothing"},
+      {"wait 3600001\n", "script:1: 'wait' takes at most 3600000 milliseconds"},
+      {"wait 99999999999999999999999\n", "script:1: 'wait' takes a number of milliseconds"},
+      {"fault call CreateWindowExWW always\n",
+       "script:1: unknown call 'CreateWindowExWW' (BOARD_FAULTS=help lists the calls)"},
+      {"wait 5\nfault call glClear error 0\n", "script:2: 'glClear' fails with a GL error from 0x0500 to 0x0506"},
+      {"screenshot ../x.png\n", "script:1: 'screenshot': '../x.png' leaves the board's folder"},
+      {"screenshot fs/../../x.png\n", "script:1: 'screenshot': 'fs/../../x.png' leaves the board's folder"},
+      {"on svc X screenshot /tmp/x.png\n",
+       "script:1: 'on': 'screenshot': '/tmp/x.png' is not a path inside the board's folder"},
+      {"on nosuch X show\n", "script:1: 'on': unknown trace channel 'nosuch'"},
+      {"on svc X key VK_RETURN\n", "script:1: 'on' runs screenshot, show or fault"},
+      {"on svc X fault call Nope\n", "script:1: 'on': unknown call 'Nope' (BOARD_FAULTS=help lists the calls)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -65,19 +87,19 @@ TEST(Faults, ModesFailTheRightAttempts) {
     const char* spec;
     std::vector<bool> fails;  // attempt 1, 2, 3, 4
   } const cases[] = {
-      {"call Foo", {true, false, false, false}},
-      {"call Foo once", {true, false, false, false}},
-      {"call Foo times 2", {true, true, false, false}},
-      {"call Foo nth 3", {false, false, true, false}},
-      {"call Foo always", {true, true, true, true}},
-      {"call Bar", {false, false, false, false}},
+      {"call GetDC", {true, false, false, false}},
+      {"call GetDC once", {true, false, false, false}},
+      {"call GetDC times 2", {true, true, false, false}},
+      {"call GetDC nth 3", {false, false, true, false}},
+      {"call GetDC always", {true, true, true, true}},
+      {"call ReleaseDC", {false, false, false, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);
     board::faults::Clear();
     std::string error;
     ASSERT_TRUE(board::faults::Add(c.spec, &error)) << error;
-    for (size_t i = 0; i < c.fails.size(); ++i) EXPECT_EQ(board::faults::Call("Foo"), c.fails[i]) << "attempt " << i + 1;
+    for (size_t i = 0; i < c.fails.size(); ++i) EXPECT_EQ(board::Enter("GetDC"), c.fails[i]) << "attempt " << i + 1;
   }
   board::faults::Clear();
 }
@@ -87,13 +109,189 @@ TEST(Faults, CarryTheirErrorCodeAndTarget) {
   std::string error;
   ASSERT_TRUE(board::faults::AddList("call eglCreateContext error 0x3005; ioctl bce1: 0x801 always; open TVD0:", &error));
   uint32_t code = 0;
-  EXPECT_TRUE(board::faults::Faulted("eglCreateContext", &code, 0x3003));
+  EXPECT_TRUE(board::Enter("eglCreateContext", &code));
   EXPECT_EQ(code, 0x3005u);
   EXPECT_TRUE(board::faults::Ioctl("BCE1:", 0x801));
   EXPECT_FALSE(board::faults::Ioctl("BCE1:", 0x800));
   EXPECT_TRUE(board::faults::Open("tvd0:"));
   EXPECT_FALSE(board::faults::Open("SNV0:"));
   board::faults::Clear();
+}
+
+// A fault line names a call the platform has and a code that call's failure can carry;
+// anything else is refused when the line is read, not accepted and then never fired.
+TEST(Faults, RefuseWhatCouldNeverFireOrWouldReportSuccess) {
+  struct Case {
+    const char* spec;
+    const char* error;  // empty: accepted
+  } const cases[] = {
+      {"call CreateWindowExWW always", "unknown call 'CreateWindowExWW' (BOARD_FAULTS=help lists the calls)"},
+      {"call createwindowexw", "unknown call 'createwindowexw' (BOARD_FAULTS=help lists the calls)"},
+      {"call Sleep", "'Sleep' cannot fail"},
+      {"call KZMSRVMapDeviceClassMemory error 0",
+       "'KZMSRVMapDeviceClassMemory' fails with a services status from 1 to 0x7FFFFFFF"},
+      {"call KZMSRVMapDeviceClassMemory error 4294967296",
+       "'KZMSRVMapDeviceClassMemory' fails with a services status from 1 to 0x7FFFFFFF"},
+      {"call KZMSRVMapDeviceClassMemory error 0x80000000",
+       "'KZMSRVMapDeviceClassMemory' fails with a services status from 1 to 0x7FFFFFFF"},
+      {"call KZMSRVMapDeviceClassMemory error 0x7FFFFFFF", ""},
+      {"call CreateFileW error 0", "'CreateFileW' fails with an error code from 1 to 0xFFFFFFFF"},
+      {"call CreateFileW error 4294967296", "'CreateFileW' fails with an error code from 1 to 0xFFFFFFFF"},
+      {"call CreateFileW error 0xFFFFFFFF always", ""},
+      {"call CreateFileW error 99999999999999999999999", "'error' takes a number"},
+      {"call CreateFileW error -1", "'error' takes a number"},
+      {"call eglCreateContext error 0x3000", "'eglCreateContext' fails with an EGL error from 0x3001 to 0x300E"},
+      {"call eglCreateContext error 0x300E", ""},
+      {"call glClear error 0", "'glClear' fails with a GL error from 0x0500 to 0x0506"},
+      {"call glClear error 0x0505", ""},
+      {"call ServicesAllocUserMemory error 4", "'ServicesAllocUserMemory' fails with no error code"},
+      {"call ServicesAllocUserMemory nth 2", ""},
+      {"ioctl BCE1: 0x100000000", "'fault ioctl' takes a device and a request code"},
+      {"call GetDC times 99999999999999999999999", "bad fault mode (once, times N, nth K or always)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    std::string error;
+    EXPECT_EQ(board::faults::Validate(c.spec, &error), *c.error == '\0');
+    if (*c.error) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
+// A faulted window or GDI call fails as the device's would: its failure result, and the
+// fault's code (or the call's own) as the last error.
+TEST(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
+  board::faults::Clear();
+  std::string error;
+  ASSERT_TRUE(board::faults::AddList("call ShowWindow error 5; call GetStockObject; call GetSysColor nth 2", &error))
+      << error;
+  SetLastError(0);
+  EXPECT_FALSE(ShowWindow(nullptr, SW_SHOW));
+  EXPECT_EQ(GetLastError(), 5u);
+  EXPECT_EQ(GetStockObject(WHITE_BRUSH), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_NE(GetStockObject(WHITE_BRUSH), nullptr);  // once
+  const DWORD window = GetSysColor(COLOR_WINDOW);
+  ASSERT_NE(window, 0u);
+  SetLastError(0);
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), 0u);  // nth 2
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), window);
+  board::faults::Clear();
+}
+
+// Every call that a fault line can name enters under that name somewhere, so that no
+// fault is accepted that can never fire. Names that enter but are not in the table do
+// not compile.
+TEST(Faults, EveryFaultableCallEnters) {
+  std::string sources;
+  for (const char* dir : {"kernel", "user", "gdi", "services", "gfx"})
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
+      if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
+        sources += testing_support::ReadFile(entry.path().string());
+  std::set<std::string> entered;
+  const std::regex enters(
+      R"re((?:Enter|EnterGl|EnterEgl|ReleaseBlock)\(\s*"(\w+)"|GFX_(?:EGL_)?ENTER\((\w+)|X\([^,()]+, (gl\w+),)re");
+  for (std::sregex_iterator it(sources.begin(), sources.end(), enters), end; it != end; ++it)
+    for (int g = 1; g <= 3; ++g)
+      if ((*it)[g].matched) entered.insert((*it)[g].str());
+  std::vector<std::string> never;
+  for (const auto& c : board::calls::kTable)
+    if (c.failure != board::Failure::Never && !entered.count(c.name)) never.push_back(c.name);
+  EXPECT_EQ(never, std::vector<std::string>{}) << "faultable calls that never enter";
+}
+
+TEST(Trace, ChannelListsTakeBlanksAndRefuseUnknownNames) {
+  struct Case {
+    const char* spec;
+    bool ok;
+    std::vector<std::string> on;  // channels that print afterwards, of win, reg, gl
+  } const cases[] = {
+      {"win, reg", true, {"win", "reg"}},
+      {" + win ,\t-reg", true, {"win"}},
+      {"all, -gl", true, {"win", "reg"}},
+      {"win, nosuch", false, {}},
+      {"win reg", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    board::trace::Reset();
+    std::string error;
+    EXPECT_EQ(board::trace::Configure(c.spec, &error), c.ok) << error;
+    if (!c.ok) continue;
+    std::vector<std::string> on;
+    for (const char* channel : {"win", "reg", "gl"})
+      if (board::trace::Enabled(channel)) on.push_back(channel);
+    EXPECT_EQ(on, c.on);
+  }
+  board::trace::Reset();
+}
+
+// Files a script has the board write land inside BOARD_DIR, through no link, and appear
+// whole or not at all.
+class BoardFiles : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    outside_ = testing_support::FreshDir("outside");
+    std::filesystem::create_directories(board::BoardDir() / "fs");
+    std::filesystem::create_symlink(outside_, board::BoardDir() / "fs" / "link");
+    std::filesystem::create_symlink(outside_ / "victim", board::BoardDir() / "dangling");
+    std::ofstream(outside_ / "kept") << "kept";
+    std::filesystem::create_symlink(outside_ / "kept", board::BoardDir() / "to-kept");
+  }
+  static bool WriteText(const std::string& host, std::string* error) {
+    std::ofstream out(host, std::ios::binary);
+    out << "new";
+    if (!out.flush()) *error = "write failed";
+    return static_cast<bool>(out);
+  }
+  // What the writes made: the files named for them, any temporary left, and everything outside.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(board::BoardDir())) {
+      std::string name = e.path().filename().string();
+      bool ours = name.find("shot") != std::string::npos || name.find("x.png") != std::string::npos ||
+                  name.find(".tmp") != std::string::npos;
+      if (ours && !e.is_symlink()) names.push_back(std::filesystem::relative(e.path(), board::BoardDir()).string());
+    }
+    for (const auto& e : std::filesystem::directory_iterator(outside_)) names.push_back("outside:" + e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::filesystem::path outside_;
+};
+
+TEST_F(BoardFiles, StayInsideTheBoardAndFollowNoLink) {
+  struct Case {
+    const char* path;
+    bool ok;
+  } const cases[] = {
+      {"fs/link/x.png", false}, {"dangling", false}, {"to-kept", false}, {"fs/nofolder/x.png", false},
+      {"fs", false},            {"./shot.png", true}, {"fs/shot.png", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_EQ(board::WriteBoardFile(c.path, WriteText, &error), c.ok) << error;
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"fs/shot.png", "outside:kept", "shot.png"}));
+  EXPECT_EQ(testing_support::ReadFile((outside_ / "kept").string()), "kept");
+  EXPECT_EQ(testing_support::ReadFile((board::BoardDir() / "shot.png").string()), "new");
+}
+
+TEST_F(BoardFiles, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+  std::ofstream(board::BoardDir() / "shot.png") << "old";
+  std::string error;
+  EXPECT_FALSE(board::WriteBoardFile("shot.png", [](const std::string& host, std::string* e) {
+    std::ofstream(host) << "half";
+    *e = "encoder failed";
+    return false;
+  }, &error));
+  EXPECT_EQ(error, "cannot write shot.png: encoder failed");
+  EXPECT_EQ(testing_support::ReadFile((board::BoardDir() / "shot.png").string()), "old");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"outside:kept", "shot.png"}));
 }
 
 class Clock : public BoardTest {};
@@ -147,6 +345,52 @@ TEST(ScriptedRun, StartsAndEndsAsTheScriptSays) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+  }
+}
+
+// The board's variables and the console are checked like a script: a mistake ends the
+// run before the program with exit code 2 and says what is wrong.
+TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
+  struct Case {
+    const char* name;
+    std::string program;
+    std::map<std::string, std::string> env;
+    const char* console;  // typed on standard input, or null
+    int exitCode;
+    std::string outHas;
+    std::string errHas;
+  } const cases[] = {
+      {"a misspelt call", "board_probe", {{"BOARD_FAULTS", "call CreateWindowExWW always"}}, nullptr, 2, "",
+       "BOARD_FAULTS: unknown call 'CreateWindowExWW' (BOARD_FAULTS=help lists the calls)"},
+      {"help lists the calls", "board_probe", {{"BOARD_FAULTS", "help"}}, nullptr, 0,
+       "  CreateWindowExW                      last error, default 8 (0x8)\n", ""},
+      {"a status that would be success", "blitwick",
+       {{"BOARD_FAULTS", "call KZMSRVMapDeviceClassMemory error 4294967296"}}, nullptr, 2, "",
+       "BOARD_FAULTS: 'KZMSRVMapDeviceClassMemory' fails with a services status from 1 to 0x7FFFFFFF"},
+      {"blanks in a trace list", "board_probe", {{"BOARD_TRACE", "win, msg"}}, "quit\n", 0, "done at", "trace:win:"},
+      {"an unknown trace channel", "board_probe", {{"BOARD_TRACE", "win,wni"}}, nullptr, 2, "",
+       "BOARD_TRACE: unknown trace channel 'wni'"},
+      {"a screenshot outside the board", "board_probe", {{"BOARD_SCREENSHOT", "fs/../../x.png"}}, nullptr, 2, "",
+       "BOARD_SCREENSHOT: 'fs/../../x.png' leaves the board's folder"},
+      {"a screenshot inside it", "board_probe", {{"BOARD_SCREENSHOT", "end.png"}}, "quit\n", 0, "done at",
+       ""},
+      {"set typed at the console", "board_probe", {}, "set screen 640x480\nquit\n", 0, "done at",
+       "console: 'set' configures the board before the program starts: put it in a script"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto env = c.env;
+    auto dir = testing_support::FreshDir("vars");
+    env["BOARD_DIR"] = dir.string();
+    std::string program = ProgramPath(c.program);
+    auto r = c.console ? RunProgram("/bin/sh", {"-c", "printf '" + std::string(c.console) + "' | exec \"$0\"", program}, env)
+                       : RunProgram(program, {}, env);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    if (env.count("BOARD_SCREENSHOT")) {
+      EXPECT_EQ(std::filesystem::exists(dir / "end.png"), c.exitCode == 0);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // and checking must agree with adding. A few attempts then walk the faults in place.
 #include <sstream>
 
+#include "board/calls.h"
 #include "board/faults.h"
 #include "fuzz_target.h"
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   uint32_t code = 0;
-  board::faults::Call("CreateFileW", &code);
+  board::faults::CallFails(board::calls::IndexOf("CreateFileW"), &code);
   board::faults::Open("BCE1:");
   board::faults::Ioctl("BCE1:", 0x801, &code);
   board::faults::Clear();

@@ -152,9 +152,13 @@ TEST_P(StreamScenario, FailureRows) {
        "\nStream Device bc_example: numBuffers = 0, width = 320, height = 240, format = 8d62\n"
        "no capture buffers available - exiting...\n",
        0, ""},
-      {"counts differ", "fault call glGetTexStreamDeviceAttributeivQTX error 0",
-       "\nStream Device bc_example: numBuffers = 0, width = 320, height = 240, format = 8d62\n"
-       "Capture buffers Count 4 doesn't match num stream device buffers 0 - exiting...\n",
+      // The ES 2.0 exerciser checks the GL error after its query; the ES 1.x one finds the
+      // counts differ.
+      {"the device query fails", "fault call glGetTexStreamDeviceAttributeivQTX",
+       "\nStream Device bc_example: numBuffers = 0, width = 320, height = 240, format = 8d62\n" +
+           std::string(program == "brookmere"
+                            ? "GL ERROR = 502"
+                            : "Capture buffers Count 4 doesn't match num stream device buffers 0 - exiting...\n"),
        0, ""},
       {"BCE1: missing", "fault open BCE1:", "!!!!  CreateFile failed : GetLastError() = 55\n", 0, ""},
       {"count request fails", "fault ioctl BCE1: 0x801", "!!!!  DeviceIoControl failed \n", 0, ""},
