@@ -1,6 +1,7 @@
 // KZM2DBlt turns a descriptor into one 408-byte transfer command: each case checks the
 // command byte for byte (every byte not named must be 0), or the refusal and that
 // nothing reached the queue.
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -251,11 +252,11 @@ TEST_F(BlitRequestTest, CommandsByteForByte) {
     SCOPED_TRACE(c.name);
     BlitDescriptor d = desc_;
     c.change(d);
-    size_t before = services::backend::OfferedCommands().size();
+    uint64_t before = services::backend::OfferedCount();
     bool clipped = c.clip.lRight != 0;
     ASSERT_EQ(QueueClippedBlit(ctx_, &d, clipped ? 1 : 0, clipped ? &c.clip : nullptr), BLIT_OK);
-    ASSERT_EQ(services::backend::OfferedCommands().size(), before + 1);
-    ExpectCommand(services::backend::OfferedCommands().back(), c.expected());
+    ASSERT_EQ(services::backend::OfferedCount(), before + 1);
+    ExpectCommand(services::backend::LastOffered(), c.expected());
   }
 }
 
@@ -312,18 +313,28 @@ TEST_F(BlitRequestTest, RefusalsQueueNothing) {
        BLIT_ERR_BAD_ARGUMENT},
       // The core refuses what reaches outside its memory: the library reports a queue failure.
       {"rectangle beyond the source surface", [](BlitDescriptor& d) { d.lSrcX = 10; }, BLIT_ERR_FAILED},
+      // Edges past the 32-bit range are refused by the library, never wrapped.
+      {"destination x near INT_MAX plus a width", [](BlitDescriptor& d) { d.lDstX = INT_MAX - 10; },
+       BLIT_ERR_BAD_ARGUMENT},
+      {"destination y near INT_MIN minus a height", [](BlitDescriptor& d) { d.lDstY = INT_MIN, d.lDstHeight = -1; },
+       BLIT_ERR_BAD_ARGUMENT},
+      {"source x near INT_MAX plus a width", [](BlitDescriptor& d) { d.lSrcX = INT_MAX - 10; }, BLIT_ERR_BAD_ARGUMENT},
+      {"fill at INT_MAX", [](BlitDescriptor& d) { d.dwRop = 0x00, d.lDstX = INT_MAX; }, BLIT_ERR_BAD_ARGUMENT},
+      {"rotated width whose padding passes INT_MAX",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_ROTATE_90, d.lDstX = 0, d.lDstWidth = INT_MAX - 5; },
+       BLIT_ERR_BAD_ARGUMENT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BlitDescriptor d = desc_;
     c.change(d);
     BlitClipRect clip = {0, 0, 800, 480};
-    size_t offered = services::backend::OfferedCommands().size();
+    uint64_t offered = services::backend::OfferedCount();
     ASSERT_EQ(QueueClippedBlit(ctx_, &d, c.clipCount, &clip), c.expected);
     EXPECT_EQ(services::backend::PendingTransfers(), 0u);
     // The library's own refusals never reach the queue.
     if (c.expected != BLIT_ERR_FAILED) {
-      EXPECT_EQ(services::backend::OfferedCommands().size(), offered);
+      EXPECT_EQ(services::backend::OfferedCount(), offered);
     }
   }
 }
@@ -331,7 +342,7 @@ TEST_F(BlitRequestTest, RefusalsQueueNothing) {
 TEST_F(BlitRequestTest, ClipThatMissesQueuesNothing) {
   BlitClipRect clip = {200, 200, 300, 300};
   EXPECT_EQ(QueueClippedBlit(ctx_, &desc_, 1, &clip), BLIT_OK);
-  EXPECT_TRUE(services::backend::OfferedCommands().empty());
+  EXPECT_EQ(services::backend::OfferedCount(), 0u);
 }
 
 }  // namespace

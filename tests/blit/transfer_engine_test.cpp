@@ -313,6 +313,30 @@ TEST_F(EngineTest, PalettisedSources) {
   }
 }
 
+// A queued palette blit holds its palette: waiting on the palette's block waits for the
+// blit, so a caller that waits before refilling the palette draws with the old entries.
+TEST_F(EngineTest, PaletteIsInUseUntilItsBlitIsDone) {
+  Set("svc.blit.time", "10");
+  SVC_MEM_INFO* src = Alloc(4);
+  SVC_MEM_INFO* pal = Alloc(1024);
+  SVC_MEM_INFO* dst = Alloc(16);
+  static_cast<uint8_t*>(src->pvCpuVAddr)[0] = 1;
+  Put(pal, 1024, 32, 1, 0, 0xFF00FF00u);  // entry 1 green
+  HLX_TRANSFER_COMMAND cmd = Blit(src, SVC_PIXEL_FORMAT_PAL8, 4, dst, 20, 16, 1, 1);
+  cmd.dwType = HLX_CMD_PALETTE_BLIT;
+  cmd.dwColour = 20;
+  cmd.dwKeyColour = 8;
+  cmd.dwKeyMask = pal->dwDevVAddr;
+  ASSERT_EQ(Queue(cmd), SVC_OK);
+  EXPECT_EQ(HLX2DQueryBlitsComplete(&dev_, pal->dwSyncObject, 0), SVC_ERROR_PENDING);
+  board::WaitUntil([&] { return HLX2DQueryBlitsComplete(&dev_, pal->dwSyncObject, 0) != SVC_ERROR_PENDING; },
+                   std::nullopt, board::WaitKind::Plain);
+  Put(pal, 1024, 32, 1, 0, 0xFFFF0000u);  // refilled red once the palette is free
+  Finish();
+  EXPECT_EQ(Pixel(dst, 16, 32, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(HLX2DQueryBlitsComplete(&dev_, pal->dwSyncObject, 0), SVC_OK);
+}
+
 // Type 3 and type 10 onto each destination format: a fill of red, and a palette of the
 // four colours read through indices of every width.
 TEST_F(EngineTest, FillsAndPaletteBlitsIntoEveryDestinationFormat) {

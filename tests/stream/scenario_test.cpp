@@ -181,6 +181,57 @@ TEST_F(StreamScenario, BrookmereShowsTheCompilersLogVerbatim) {
                        "100% of tries fail)\n");
 }
 
+// Each failed step of the shader set-up has its line; a log or status the driver could
+// not give counts as an empty log and a failure, never as what memory held.
+TEST_F(StreamScenario, BrookmereShaderFailureLines) {
+  const struct {
+    const char* faults;
+    const char* line;
+  } rows[] = {
+      {"fault call glLinkProgram", "Error: Failed to link GLSL program\n"},
+      {"fault call glValidateProgram", "Error: Failed to validate GLSL program\n"},
+      {"fault call glGetProgramiv", "Error: Failed to link GLSL program\n"},
+      {"fault call glGetShaderiv", "Error: Failed to compile GLSL shader\n"},
+      {"fault call glCompileShader nth 2\nfault call glGetShaderInfoLog", "Error: Failed to compile GLSL shader\n"},
+      {"fault call glLinkProgram\nfault call glGetProgramInfoLog", "Error: Failed to link GLSL program\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.faults);
+    RunResult r = Run("brookmere", std::string(row.faults) + "\nwait 3000\nkey VK_RETURN\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kStarted + kDeviceLine + row.line);
+  }
+}
+
+// A run ends under any fault: with every swap failing and the picture frozen, board time
+// still goes by, so Enter is taken and the run finishes.
+TEST_P(StreamScenario, EndsWhileEverySwapFails) {
+  dir_ = FreshDir("swapfault");
+  RunResult r = RunProgram(ProgramPath(GetParam()), {},
+                           {{"BOARD_DIR", (dir_ / "board").string()},
+                            {"BOARD_SCRIPT", std::string(STREAM_SCENARIO_DIR) + "/stream_" + GetParam() + ".script"},
+                            {"BOARD_FAULTS", "call eglSwapBuffers always"}},
+                           30);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kStarted + kDeviceLine + kFinished);
+}
+
+// A window larger than the graphics core renders gets no surface: EGL's allocation error,
+// never a read outside the frame.
+TEST_P(StreamScenario, ImpossibleWindowSizesFailAsEglAllocation) {
+  for (const auto& size : {std::pair{"2147483647", "1"}, std::pair{"2147483647", "2147483647"}, std::pair{"1", "100000"}}) {
+    SCOPED_TRACE(std::string(size.first) + "x" + size.second);
+    dir_ = FreshDir("hugewindow");
+    std::ofstream(dir_ / "run.script") << "wait 2000\nkey VK_RETURN\n";
+    RunResult r = RunProgram(ProgramPath(GetParam()), {"-width", size.first, "-height", size.second},
+                             {{"BOARD_DIR", (dir_ / "board").string()},
+                              {"BOARD_SCRIPT", (dir_ / "run.script").string()}});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, kStarted);
+    EXPECT_EQ(r.err, "'eglCreateWindowSurface' returned egl error 'EGL_BAD_ALLOC' (0x3003)\n");
+  }
+}
+
 TEST_F(StreamScenario, BrookmereReportsAPendingGlError) {
   RunResult r = Run("brookmere", "fault call glUniform1i\nwait 3000\nkey VK_RETURN\n");
   EXPECT_EQ(r.exitCode, 0);
