@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +94,11 @@ TEST_P(StreamScenario, RunsFreezesResumesAndEnds) {
   RunResult r = RunFile(program, "stream_" + program + ".script");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, kStarted + kDeviceLine + kFinished);
+  // The driver's key, as ActivateDevice reads it.
+  EXPECT_NE(testing_support::ReadFile((dir_ / "board/registry.txt").string())
+                .find("[HKEY_LOCAL_MACHINE\\Corvane\\BCExample]\n\"Prefix\"=sz:\"BCE\"\n"
+                      "\"Dll\"=sz:\"bc_example.dll\"\n\"Keep\"=dword:00000001\n"),
+            std::string::npos);
 
   Image frozen1 = ReadPng(dir_ / "board/frozen_1.png");
   Image frozen2 = ReadPng(dir_ / "board/frozen_2.png");
@@ -156,6 +164,8 @@ TEST_P(StreamScenario, FailureRows) {
        "\nStream Device bc_example: numBuffers = 0, width = 320, height = 240, format = 8d62\n"
        "Capture buffers Count 4 doesn't match num stream device buffers 0 - exiting...\n",
        0, ""},
+      {"driver reports fewer than the extension", "set bce.count 3",
+       kDeviceLine + "Capture buffers Count 3 doesn't match num stream device buffers 4 - exiting...\n", 0, ""},
       {"BCE1: missing", "fault open BCE1:", "!!!!  CreateFile failed : GetLastError() = 55\n", 0, ""},
       {"count request fails", "fault ioctl BCE1: 0x801", "!!!!  DeviceIoControl failed \n", 0, ""},
       {"fills refused for 5 s", "fault ioctl BCE1: 0x800 always",
@@ -171,6 +181,61 @@ TEST_P(StreamScenario, FailureRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, StreamScenario, ::testing::Values("brookmere", "brookhaven"));
+
+// Enter's key-down ends the run at once: a key-up alone does not, and nothing of the
+// script after the key-down runs.
+TEST_P(StreamScenario, EnterKeyDownEndsTheRun) {
+  dir_ = FreshDir("enter");
+  std::ofstream(dir_ / "run.script") << "wait 1500\nkey VK_RETURN up\nwait 300\nscreenshot up_only.png\n"
+                                        "key VK_RETURN down\nwait 2000\nscreenshot after_enter.png\n";
+  RunResult r = RunProgram(ProgramPath(GetParam()), {},
+                           {{"BOARD_DIR", (dir_ / "board").string()},
+                            {"BOARD_SCRIPT", (dir_ / "run.script").string()}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kStarted + kDeviceLine + kFinished);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "board/up_only.png")) << "a key-up ended the run";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "board/after_enter.png")) << "the run went on after Enter";
+}
+
+// Every frame shows the buffer filled last: from the trace, the stream texture that the
+// frame's first draw samples is tied to the buffer of the last fill.
+TEST_P(StreamScenario, EachFrameDrawsTheBufferJustFilled) {
+  dir_ = FreshDir("drawn");
+  std::ofstream(dir_ / "run.script") << "wait 1400\nkey VK_RETURN\n";
+  RunResult r = RunProgram(ProgramPath(GetParam()), {},
+                           {{"BOARD_DIR", (dir_ / "board").string()},
+                            {"BOARD_SCRIPT", (dir_ / "run.script").string()},
+                            {"BOARD_TRACE", "+bce,+gl,+egl"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::map<unsigned, int> tie;  // stream texture -> capture buffer
+  unsigned bound = 0;           // the stream target's texture (0: its default)
+  int lastFilled = -1, framesChecked = 0;
+  std::set<int> shown;
+  bool firstDraw = true;
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned a = 0, b = 0;
+    size_t at;
+    if ((at = line.find("IOCTL_BCE_FILL_BUFFER ")) != std::string::npos && line.find("= frame") != std::string::npos) {
+      lastFilled = std::atoi(line.c_str() + at + 22);
+    } else if (std::sscanf(line.c_str(), "trace:gl: glBindTexture(0x8c0d, 0x%x)", &a) == 1) {
+      bound = a;
+    } else if (std::sscanf(line.c_str(), "trace:gl: glTexBindStreamQTX(%u, %u)", &a, &b) == 2) {
+      tie[bound] = static_cast<int>(b);
+    } else if (line.find("glDrawArrays(") != std::string::npos && firstDraw) {
+      firstDraw = false;
+      if (lastFilled < 0) continue;
+      ASSERT_TRUE(tie.count(bound)) << "texture " << bound << " shows no buffer";
+      EXPECT_EQ(tie[bound], lastFilled) << "frame " << framesChecked;
+      shown.insert(tie[bound]);
+      ++framesChecked;
+    } else if (line.find("eglSwapBuffers(") != std::string::npos) {
+      firstDraw = true;
+    }
+  }
+  EXPECT_GT(framesChecked, 8);
+  EXPECT_EQ(shown.size(), 4u) << "every buffer is shown in turn";
+}
 
 // Rows of one program only.
 TEST_F(StreamScenario, BrookmereShowsTheCompilersLogVerbatim) {
@@ -248,11 +313,14 @@ TEST_F(StreamScenario, ExtensionNameEachRendererNeeds) {
 
 // What each path releases, and in which order: a completed run, and a loop ended by a
 // driver that never fills, release EGL first; a failure before the loop closes the
-// device first. T = eglTerminate, C = BCE1: closed, D = driver deactivated.
+// device first; the context goes before its surface. x = eglDestroyContext,
+// s = eglDestroySurface, T = eglTerminate, C = BCE1: closed, D = driver deactivated.
 std::string ReleaseOrder(const std::string& trace) {
   std::string order;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
+    if (line.find("eglDestroyContext(") != std::string::npos) order += 'x';
+    if (line.find("eglDestroySurface(") != std::string::npos) order += 's';
     if (line.find("eglTerminate(") != std::string::npos) order += 'T';
     if (line.find("Close BCE1:") != std::string::npos) order += 'C';
     if (line.find("DeactivateDevice BCE1:") != std::string::npos) order += 'D';
@@ -265,12 +333,12 @@ TEST_P(StreamScenario, ReleasesInOrderOnEveryPath) {
     const char* setup;
     const char* order;
   } rows[] = {
-      {"# a completed run", "TCD"},
-      {"fault ioctl BCE1: 0x800 always", "TCD"},
+      {"# a completed run", "xsTCD"},
+      {"fault ioctl BCE1: 0x800 always", "xsTCD"},
       {"fault open BCE1:", "D"},
-      {"fault ioctl BCE1: 0x801", "CDT"},
-      {"set gfx.extension none", "TCDT"},  // InitEgl's own release, then the failure path's
-      {"set bce.buffers 0", "CDT"},
+      {"fault ioctl BCE1: 0x801", "CDxsT"},
+      {"set gfx.extension none", "xsTCDxsT"},  // InitEgl's own release, then the failure path's
+      {"set bce.buffers 0", "CDxsT"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.setup);
@@ -286,10 +354,10 @@ TEST_P(StreamScenario, ReleasesInOrderOnEveryPath) {
 
 // Buffers are asked for in rotation, and Up resumes with the one after the last filled;
 // while frozen no fill goes out (beyond the one of the pass that takes the key).
-TEST_F(StreamScenario, FillsInRotationAndNotWhileFrozen) {
+TEST_P(StreamScenario, FillsInRotationAndNotWhileFrozen) {
   dir_ = FreshDir("rotation");
   std::ofstream(dir_ / "run.script") << "wait 1300\nkey VK_DOWN\nwait 400\nkey VK_UP\nwait 300\nkey VK_RETURN\n";
-  RunResult r = RunProgram(ProgramPath("brookmere"), {},
+  RunResult r = RunProgram(ProgramPath(GetParam()), {},
                            {{"BOARD_DIR", (dir_ / "board").string()},
                             {"BOARD_SCRIPT", (dir_ / "run.script").string()},
                             {"BOARD_TRACE", "+bce,+script"}});
