@@ -66,6 +66,7 @@ bool Enter(const char* call, SVC_STATUS* status) {
 }
 
 SVC_STATUS Leave(const char* call, SVC_STATUS status, const char* format, ...) {
+  if (!board::trace::Enabled("svc")) return status;  // no text made for a trace nobody reads
   char args[512];
   va_list ap;
   va_start(ap, format);

@@ -313,6 +313,53 @@ TEST_F(EngineTest, PalettisedSources) {
   }
 }
 
+// A rotated copy with nothing else to it goes the fast way; with a global alpha of 255 the
+// same copy goes pixel by pixel. Both place and convert every pixel alike, for each
+// rotation, format pair and an area that is not a multiple of 16.
+TEST_F(EngineTest, PlainRotationsMatchThePixelByPixelPath) {
+  struct Pair {
+    DWORD src;
+    int srcBits;
+    DWORD dst;
+    int dstBits;
+  } const pairs[] = {{20, 32, 1, 16}, {1, 16, 20, 32}, {20, 32, 18, 16}, {19, 16, 20, 32}, {1, 16, 1, 16}};
+  const LONG w = 21, h = 13;
+  for (const Pair& p : pairs) {
+    for (DWORD rotation : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << "formats " << p.src << " -> " << p.dst << ", rotation " << rotation);
+      const DWORD srcStride = 32 * 4, dstStride = 48 * 4;
+      SVC_MEM_INFO* src = Alloc(srcStride * 24);
+      SVC_MEM_INFO* fast = Alloc(dstStride * 48);
+      SVC_MEM_INFO* slow = Alloc(dstStride * 48);
+      auto* bytes = static_cast<uint8_t*>(src->pvCpuVAddr);
+      // Opaque pixels: a global alpha of 255 then leaves every colour as it is.
+      for (DWORD i = 0; i < srcStride * 24; ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+        if (p.src == 20 && i % 4 == 3) bytes[i] = 0xFF;
+        if (p.src == 19 && i % 2 == 1) bytes[i] |= 0xF0;
+      }
+      std::memset(fast->pvCpuVAddr, 0x5A, dstStride * 48);
+      std::memset(slow->pvCpuVAddr, 0x5A, dstStride * 48);
+      for (SVC_MEM_INFO* dst : {fast, slow}) {
+        HLX_TRANSFER_COMMAND c = Blit(src, p.src, srcStride, dst, p.dst, dstStride, w, h);
+        c.dwSrcWidth = 30, c.dwSrcHeight = 22;
+        c.sSrcRect = {5, 7, 5 + w, 7 + h};
+        c.dwRotation = rotation;
+        c.dwDstWidth = 40, c.dwDstHeight = 40;
+        c.sDstRect = {3, 2, 3 + w, 2 + h};
+        if (dst == slow) c.dwAlphaMode = HLX_ALPHA_GLOBAL, c.byGlobalAlpha = 255;
+        ASSERT_EQ(Queue(c), SVC_OK);
+        Finish();
+      }
+      EXPECT_EQ(std::memcmp(fast->pvCpuVAddr, slow->pvCpuVAddr, dstStride * 48), 0);
+      int changed = 0;
+      for (DWORD i = 0; i < dstStride * 48; ++i) changed += static_cast<uint8_t*>(fast->pvCpuVAddr)[i] != 0x5A;
+      EXPECT_GT(changed, static_cast<int>(w * h)) << "the rotation wrote its area";
+      for (SVC_MEM_INFO* m : {src, fast, slow}) ServicesFreeDeviceMemory(&dev_, m);
+    }
+  }
+}
+
 // A queued palette blit holds its palette: waiting on the palette's block waits for the
 // blit, so a caller that waits before refilling the palette draws with the old entries.
 TEST_F(EngineTest, PaletteIsInUseUntilItsBlitIsDone) {
