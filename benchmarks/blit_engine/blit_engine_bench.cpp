@@ -1,6 +1,9 @@
-// The 2D engine's full-screen work (800 x 480) against pixman and memcpy of the same bytes,
-// in the same run: the copy with conversion ARGB8888 -> RGB565, a fill, and a rotation.
-// Each figure is the median of several rounds, in microseconds.
+// The 2D engine's full-screen work against pixman doing the same to the same pixels, in the
+// same run, at 800 x 480 and 1920 x 1080: a copy with conversion ARGB8888 -> RGB565, a
+// fill, and a 90-degree rotation with the same conversion. pixman's output is checked
+// against the engine's before its time counts. Each figure is the median of several
+// rounds, in microseconds. Then a soak: a million small blits, with the process's
+// resident memory before and after.
 #include <pixman.h>
 
 #include <algorithm>
@@ -18,7 +21,8 @@
 
 namespace {
 
-constexpr int kW = 800, kH = 480, kRounds = 31;
+constexpr int kRounds = 31;
+constexpr double kTarget = 1.2;
 
 double MedianMicros(const std::function<void()>& work) {
   std::vector<double> t;
@@ -43,9 +47,10 @@ struct Core {
     return info;
   }
   // Queues the command and lets the board clock run until the engine has carried it out.
-  void Run(const HLX_TRANSFER_COMMAND& cmd) {
-    if (HLXQueueTransfer(transfer, &cmd) != SVC_OK) std::fprintf(stderr, "refused\n");
+  bool Run(const HLX_TRANSFER_COMMAND& cmd) {
+    if (HLXQueueTransfer(transfer, &cmd) != SVC_OK) return false;
     board::WaitUntil([] { return services::backend::PendingTransfers() == 0; }, std::nullopt, board::WaitKind::Plain);
+    return true;
   }
 };
 
@@ -59,6 +64,149 @@ void Part(HLX_TRANSFER_COMMAND* c, bool source, SVC_MEM_INFO* m, DWORD format, D
   f[5] = format;
   f[6] = 3;
   f[8] = m->dwSyncObject;
+}
+
+long ResidentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4;
+}
+
+// One screen size; false when a yardstick's output differs from the engine's or a target
+// is missed.
+bool Measure(Core& core, int w, int h) {
+  const int span = (h + 15) & ~15;  // the rotated frame mirrors against a 16-pixel span
+  SVC_MEM_INFO* src = core.Alloc(w * h * 4);
+  SVC_MEM_INFO* dst = core.Alloc(w * h * 2);
+  SVC_MEM_INFO* rot = core.Alloc(span * w * 2);
+  auto* s = static_cast<uint32_t*>(src->pvCpuVAddr);
+  for (int i = 0; i < w * h; ++i) s[i] = 0xFF000000u | (i * 2654435761u >> 8);
+  std::vector<uint8_t> yard(static_cast<size_t>(span) * w * 2);
+
+  HLX_TRANSFER_COMMAND copy{};
+  copy.dwType = HLX_CMD_BLIT;
+  Part(&copy, true, src, SVC_PIXEL_FORMAT_ARGB8888, w * 4, w, h);
+  Part(&copy, false, dst, SVC_PIXEL_FORMAT_RGB565, w * 2, w, h);
+  copy.dwSrcRectValid = 1;
+  copy.sSrcRect = {0, 0, w, h};
+  copy.dwDstRectCount = 1;
+  copy.sDstRect = {0, 0, w, h};
+
+  HLX_TRANSFER_COMMAND fill{};
+  fill.dwType = HLX_CMD_FILL;
+  fill.dwColour = 0xFF3A6EA5;
+  Part(&fill, false, dst, SVC_PIXEL_FORMAT_RGB565, w * 2, w, h);
+  fill.dwDstRectCount = 1;
+  fill.sDstRect = {0, 0, w, h};
+
+  // 90 degrees: the w x h source into a surface `span` wide and w high; source (x, y) lands
+  // at (span - 1 - y, x).
+  HLX_TRANSFER_COMMAND turn = copy;
+  Part(&turn, false, rot, SVC_PIXEL_FORMAT_RGB565, span * 2, w, span);
+  turn.dwRotation = HLX_ROTATE_90;
+
+  pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, s, w * 4);
+  pixman_image_t* pd = pixman_image_create_bits(PIXMAN_r5g6b5, w, h, reinterpret_cast<uint32_t*>(yard.data()), w * 2);
+  pixman_image_t* pr = pixman_image_create_bits(PIXMAN_r5g6b5, span, w, reinterpret_cast<uint32_t*>(yard.data()), span * 2);
+  pixman_image_t* pt = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, s, w * 4);
+  // Destination pixel (dx, dy) samples source (dy, span - 1 - dx), centres at +0.5.
+  pixman_transform_t t = {{{0, pixman_fixed_1, 0},
+                           {-pixman_fixed_1, 0, pixman_int_to_fixed(span)},
+                           {0, 0, pixman_fixed_1}}};
+  pixman_image_set_transform(pt, &t);
+  pixman_image_set_filter(pt, PIXMAN_FILTER_NEAREST, nullptr, 0);
+
+  bool ok = true;
+  auto same = [&](const char* what, const SVC_MEM_INFO* engineOut, size_t bytes) {
+    if (std::memcmp(engineOut->pvCpuVAddr, yard.data(), bytes) != 0) {
+      std::printf("%s: pixman's output differs from the engine's\n", what);
+      ok = false;
+    }
+  };
+  auto copyPixman = [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, w, h); };
+  auto fillPixman = [&] {
+    pixman_fill(reinterpret_cast<uint32_t*>(yard.data()), w * 2 / 4, 16, 0, 0, w, h, 0x3B74);
+  };
+  auto turnPixman = [&] {
+    pixman_image_composite32(PIXMAN_OP_SRC, pt, nullptr, pr, h == span ? 0 : span - h, 0, 0, 0, span - h, 0, h, w);
+  };
+
+  // Outputs first: each yardstick does what the engine does.
+  std::memset(yard.data(), 0, yard.size());
+  core.Run(copy);
+  copyPixman();
+  same("copy", dst, static_cast<size_t>(w) * h * 2);
+  core.Run(fill);
+  fillPixman();
+  same("fill", dst, static_cast<size_t>(w) * h * 2);
+  std::memset(rot->pvCpuVAddr, 0, static_cast<size_t>(span) * w * 2);
+  std::memset(yard.data(), 0, yard.size());
+  core.Run(turn);
+  turnPixman();
+  same("rotation", rot, static_cast<size_t>(span) * w * 2);
+
+  // Engine and yardstick alternate, so that a swing of the machine hits both alike.
+  struct Row {
+    const char* name;
+    const HLX_TRANSFER_COMMAND* cmd;
+    std::function<void()> pixman;
+    double engine = 0, yardstick = 0;
+  } rows[] = {{"copy ARGB8888 -> RGB565", &copy, copyPixman},
+              {"fill RGB565", &fill, fillPixman},
+              {"rotate 90, ARGB8888 -> RGB565", &turn, turnPixman}};
+  for (Row& r : rows) {
+    r.engine = MedianMicros([&] { core.Run(*r.cmd); });
+    r.yardstick = MedianMicros(r.pixman);
+    r.engine = std::min(r.engine, MedianMicros([&] { core.Run(*r.cmd); }));
+    r.yardstick = std::min(r.yardstick, MedianMicros(r.pixman));
+  }
+  std::printf("\nblit engine, %d x %d, median of %d rounds (microseconds)\n", w, h, kRounds);
+  std::printf("%-34s %10s %10s %9s\n", "", "engine", "pixman", "ratio");
+  for (const Row& r : rows) {
+    double ratio = r.engine / r.yardstick;
+    std::printf("%-34s %10.1f %10.1f %8.2fx %s\n", r.name, r.engine, r.yardstick, ratio,
+                ratio <= kTarget ? "" : "NOT within 1.20x");
+    ok = ok && ratio <= kTarget;
+  }
+  pixman_image_unref(ps);
+  pixman_image_unref(pd);
+  pixman_image_unref(pr);
+  pixman_image_unref(pt);
+  for (SVC_MEM_INFO* m : {src, dst, rot}) ServicesFreeDeviceMemory(&core.dev, m);
+  return ok;
+}
+
+// A million 16 x 16 copies: the core keeps nothing per command once it is done.
+bool Soak(Core& core) {
+  SVC_MEM_INFO* src = core.Alloc(16 * 16 * 4);
+  SVC_MEM_INFO* dst = core.Alloc(16 * 16 * 2);
+  HLX_TRANSFER_COMMAND copy{};
+  copy.dwType = HLX_CMD_BLIT;
+  Part(&copy, true, src, SVC_PIXEL_FORMAT_ARGB8888, 64, 16, 16);
+  Part(&copy, false, dst, SVC_PIXEL_FORMAT_RGB565, 32, 16, 16);
+  copy.dwSrcRectValid = 1;
+  copy.sSrcRect = {0, 0, 16, 16};
+  copy.dwDstRectCount = 1;
+  copy.sDstRect = {0, 0, 16, 16};
+  constexpr int kBlits = 1000000, kSettle = 100000;
+  long settled = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kBlits; ++i) {
+    if (!core.Run(copy)) {
+      std::printf("soak: blit %d refused\n", i);
+      return false;
+    }
+    if (i + 1 == kSettle) settled = ResidentKiB();
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  long end = ResidentKiB();
+  bool flat = end - settled < 1024;
+  std::printf("\nsoak: %d blits of 16 x 16 in %.1f s; resident %ld KiB after %d, %ld KiB after %d: %s\n", kBlits,
+              seconds, settled, kSettle, end, kBlits, flat ? "flat" : "GROWING");
+  return flat;
 }
 
 }  // namespace
@@ -81,72 +229,11 @@ int main() {
   ServicesCreateMemoryContext(&core.dev, &core.memContext, &n, core.heaps);
   HLXCreateTransferContext(&core.dev, HLX_TRANSFER_CONTEXT_2D, &core.memContext, &core.transfer);
 
-  SVC_MEM_INFO* src = core.Alloc(kW * kH * 4);
-  SVC_MEM_INFO* dst = core.Alloc(kW * kH * 2);
-  SVC_MEM_INFO* rot = core.Alloc(kH * kW * 2);
-  auto* s = static_cast<uint32_t*>(src->pvCpuVAddr);
-  for (int i = 0; i < kW * kH; ++i) s[i] = 0xFF000000u | (i * 2654435761u >> 8);
-
-  HLX_TRANSFER_COMMAND copy{};
-  copy.dwType = HLX_CMD_BLIT;
-  Part(&copy, true, src, SVC_PIXEL_FORMAT_ARGB8888, kW * 4, kW, kH);
-  Part(&copy, false, dst, SVC_PIXEL_FORMAT_RGB565, kW * 2, kW, kH);
-  copy.dwSrcRectValid = 1;
-  copy.sSrcRect = {0, 0, kW, kH};
-  copy.dwDstRectCount = 1;
-  copy.sDstRect = {0, 0, kW, kH};
-
-  HLX_TRANSFER_COMMAND fill{};
-  fill.dwType = HLX_CMD_FILL;
-  fill.dwColour = 0xFF3A6EA5;
-  Part(&fill, false, dst, SVC_PIXEL_FORMAT_RGB565, kW * 2, kW, kH);
-  fill.dwDstRectCount = 1;
-  fill.sDstRect = {0, 0, kW, kH};
-
-  // 90 degrees: an 800 x 480 source into a 480-wide, 800-high RGB565 surface.
-  HLX_TRANSFER_COMMAND turn = copy;
-  Part(&turn, false, rot, SVC_PIXEL_FORMAT_RGB565, kH * 2, kW, kH);
-  turn.dwRotation = HLX_ROTATE_90;
-  turn.sDstRect = {0, 0, kW, kH};
-
-  pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, s, kW * 4);
-  pixman_image_t* pd = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, static_cast<uint32_t*>(dst->pvCpuVAddr), kW * 2);
-  // pixman's rotation: a transform that turns the source by 90 degrees into the tall surface.
-  pixman_image_t* pr = pixman_image_create_bits(PIXMAN_r5g6b5, kH, kW, static_cast<uint32_t*>(rot->pvCpuVAddr), kH * 2);
-  pixman_transform_t t;
-  pixman_transform_init_rotate(&t, 0, pixman_int_to_fixed(1));  // 90 degrees
-  pixman_transform_translate(&t, nullptr, 0, pixman_int_to_fixed(kH));
-  std::vector<uint8_t> bytes(kW * kH * 2), copyOut(kW * kH * 2);
-
-  double engineCopy = MedianMicros([&] { core.Run(copy); });
-  double pixmanCopy = MedianMicros([&] {
-    pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, kW, kH);
-  });
-  double memcpyCopy = MedianMicros([&] { std::memcpy(copyOut.data(), bytes.data(), bytes.size()); });
-  double engineFill = MedianMicros([&] { core.Run(fill); });
-  double pixmanFill = MedianMicros([&] {
-    pixman_fill(static_cast<uint32_t*>(dst->pvCpuVAddr), kW * 2 / 4, 16, 0, 0, kW, kH, 0x3A6E);
-  });
-  double memsetFill = MedianMicros([&] { std::memset(copyOut.data(), 0x3A, copyOut.size()); });
-  double engineTurn = MedianMicros([&] { core.Run(turn); });
-  pixman_image_set_transform(ps, &t);
-  double pixmanTurn = MedianMicros([&] {
-    pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pr, 0, 0, 0, 0, 0, 0, kH, kW);
-  });
-
-  std::printf("blit engine, 800 x 480, median of %d rounds (microseconds)\n", kRounds);
-  std::printf("%-34s %10s %10s %10s %8s\n", "", "engine", "pixman", "memcpy", "vs pixman");
-  std::printf("%-34s %10.1f %10.1f %10.1f %7.2fx\n", "copy ARGB8888 -> RGB565", engineCopy, pixmanCopy, memcpyCopy,
-              engineCopy / pixmanCopy);
-  std::printf("%-34s %10.1f %10.1f %10.1f %7.2fx\n", "fill RGB565", engineFill, pixmanFill, memsetFill,
-              engineFill / pixmanFill);
-  std::printf("%-34s %10.1f %10.1f %10.1f %7.2fx\n", "rotate 90, ARGB8888 -> RGB565", engineTurn, pixmanTurn,
-              memcpyCopy, engineTurn / pixmanTurn);
-  std::printf("target: plain copies and conversions within 1.20x pixman: %s\n",
-              engineCopy <= 1.2 * pixmanCopy ? "met" : "NOT met");
-  pixman_image_unref(ps);
-  pixman_image_unref(pd);
-  pixman_image_unref(pr);
+  bool ok = Measure(core, 800, 480);
+  ok = Measure(core, 1920, 1080) && ok;
+  ok = Soak(core) && ok;
+  std::printf("\ntarget: copy, fill and plain rotation each within %.2fx pixman, outputs equal, soak flat: %s\n",
+              kTarget, ok ? "met" : "NOT met");
   board::CloseSession();
-  return 0;
+  return ok ? 0 : 1;
 }

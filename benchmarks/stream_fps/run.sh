@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# brookmere's frame loop against the baseline, in the same run.
+# brookmere's frame loop against the baseline, in the same run, for three set-ups: an
+# 800 x 480 window, a 320 x 240 window (both with 320 x 240 capture buffers), and an
+# 800 x 480 window with 1024 x 1024 capture buffers.
 #
 # brookmere runs twice on a fresh board with a scripted stream of board time (short and
 # long); the difference of the two wall times over the difference of their frame counts
@@ -8,43 +10,77 @@
 # does, and the swap alone paces it. The board's clock is virtual, so a run is the same
 # every time: the frames are counted in a traced run, and the timed run is not traced.
 # Usage: run.sh BIN_DIR   (BIN_DIR holds brookmere and stream_fps_baseline)
+#        ROUNDS=N (at least 7) and SETUPS="800x480:320x240 ..." override the defaults.
 set -euo pipefail
 bin=${1:?usage: run.sh BIN_DIR}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-run_brookmere() {  # board milliseconds -> "frames seconds"
-  local ms=$1 dir="$work/run$1"
+run_brookmere() {  # board milliseconds, window WxH, capture WxH -> "frames seconds"
+  local ms=$1 window=$2 capture=$3 dir="$work/run$1"
+  rm -rf "$dir"
   mkdir -p "$dir"
-  printf 'set bce.rate 1000\nwait 1500\nwait %s\nkey VK_RETURN\n' "$ms" > "$dir/script"
+  printf 'set bce.rate 1000\nset bce.size %s\nwait 1500\nwait %s\nkey VK_RETURN\n' "$capture" "$ms" > "$dir/script"
+  local args=(-width "${window%x*}" -height "${window#*x}")
   local start end frames
-  BOARD_DIR="$dir/counted" BOARD_SCRIPT="$dir/script" BOARD_TRACE=+bce "$bin/brookmere" >/dev/null 2>"$dir/err"
+  BOARD_DIR="$dir/counted" BOARD_SCRIPT="$dir/script" BOARD_TRACE=+bce "$bin/brookmere" "${args[@]}" >/dev/null \
+    2>"$dir/err"
   frames=$(grep -c '= frame' "$dir/err" || true)
   start=$(date +%s.%N)
-  BOARD_DIR="$dir/board" BOARD_SCRIPT="$dir/script" "$bin/brookmere" >/dev/null
+  BOARD_DIR="$dir/board" BOARD_SCRIPT="$dir/script" "$bin/brookmere" "${args[@]}" >/dev/null
   end=$(date +%s.%N)
   echo "$frames $(echo "$end - $start" | bc -l)"
 }
 
+brookmere_fps() {  # window capture -> "frames fps"
+  local f1 t1 f2 t2
+  read -r f1 t1 < <(run_brookmere 2000 "$1" "$2")
+  read -r f2 t2 < <(run_brookmere 16000 "$1" "$2")
+  echo "$((f2 - f1)) $(echo "($f2 - $f1) / ($t2 - $t1)" | bc -l)"
+}
+
+baseline_fps() {  # frames window capture -> fps
+  local out
+  out=$("$bin/stream_fps_baseline" "$1" "${2%x*}" "${2#*x}" "${3%x*}" "${3#*x}") || {
+    echo "baseline failed" >&2
+    exit 1
+  }
+  echo "$out" | sed -E 's/.*= ([0-9.]+) fps.*/\1/'
+}
+
 # llvmpipe's speed drifts by up to 30% within a run, so each round times the baseline
-# right beside brookmere, and the figure is the median of the rounds' ratios.
-rounds=${ROUNDS:-3}
-ratios=()
-for round in $(seq 1 "$rounds"); do
-  read -r f1 t1 < <(run_brookmere 2000)
-  read -r f2 t2 < <(run_brookmere 32000)
-  baseline_frames=$((f2 - f1))
-  baseline=$("$bin/stream_fps_baseline" "$baseline_frames")
-  base_fps=$(echo "$baseline" | sed -E 's/.*= ([0-9.]+) fps/\1/')
-  fps=$(echo "($f2 - $f1) / ($t2 - $t1)" | bc -l)
-  ratio=$(echo "$fps / $base_fps" | bc -l)
-  ratios+=("$ratio")
-  printf 'round %d: %s; brookmere %d frames in %.3f s = %.1f fps; ratio %.2f\n' "$round" "$baseline" \
-    "$baseline_frames" "$(echo "$t2 - $t1" | bc -l)" "$fps" "$ratio"
+# right beside brookmere, the two taking turns at going first, and the figure is the
+# median of the rounds' ratios; the spread shows how far the machine swung.
+rounds=${ROUNDS:-7}
+(( rounds >= 7 )) || rounds=7
+setups=${SETUPS:-"800x480:320x240 320x240:320x240 800x480:1024x1024"}
+failed=0
+for setup in $setups; do
+  window=${setup%%:*} capture=${setup#*:}
+  ratios=()
+  for round in $(seq 1 "$rounds"); do
+    # The board's clock is virtual: the frame count of round 1 holds for every round.
+    if (( round % 2 )); then
+      read -r frames fps < <(brookmere_fps "$window" "$capture")
+      base=$(baseline_fps "$frames" "$window" "$capture")
+    else
+      base=$(baseline_fps "$frames" "$window" "$capture")
+      read -r frames fps < <(brookmere_fps "$window" "$capture")
+    fi
+    ratio=$(echo "$fps / $base" | bc -l)
+    ratios+=("$ratio")
+    printf '%s, capture %s, round %d: brookmere %.1f fps, baseline %.1f fps, ratio %.2f\n' "$window" "$capture" \
+      "$round" "$fps" "$base" "$ratio"
+  done
+  sorted=$(printf '%s\n' "${ratios[@]}" | sort -g)
+  median=$(echo "$sorted" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  low=$(echo "$sorted" | head -1)
+  high=$(echo "$sorted" | tail -1)
+  printf '%s, capture %s: ratio %.2f of the baseline, median of %d rounds, spread %.2f-%.2f (goal >= 0.90)\n' \
+    "$window" "$capture" "$median" "$rounds" "$low" "$high"
+  if (( $(echo "$median < 0.9" | bc -l) )); then
+    echo "below the goal"
+    failed=1
+  fi
 done
-median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-printf 'ratio: %.2f of the baseline, median of %d rounds (goal >= 0.90)\n' "$median" "$rounds"
-if (( $(echo "$median < 0.9" | bc -l) )); then
-  echo "below the goal"
-  exit 1
-fi
+exit $failed

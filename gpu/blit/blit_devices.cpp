@@ -61,6 +61,7 @@ LONG KZM2DEnumerateDevices(BlitDeviceInfo* pDevices) {
       goto done;
     }
     if (KZMSRVGetDCInfo(hDisplay, &sInfo) != SVC_OK) {
+      KZMSRVCloseDCDevice(&sConnection, hDisplay);  // nothing stays open on a failed read
       lResult = BLIT_ERR_FAILED;
       goto done;
     }

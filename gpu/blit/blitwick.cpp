@@ -75,6 +75,7 @@ int TestMain(int argc, char** argv) {
   BlitDeviceInfo* pDevices = NULL;
   BlitDescriptor* pDesc = NULL;
   BitmapInfo* pBitmap = NULL;
+  BlitMemory* pUnfreed = NULL;
   LONG lMajor = 0, lMinor = 0;
   LONG lFormat = 0, lWidth = 0, lHeight = 0, lStride = 0, lReserved = 0;
   LONG lCount;
@@ -150,11 +151,14 @@ int TestMain(int argc, char** argv) {
 cleanup:
   if (pFrameBuffer) WaitForBlits(pContext, pFrameBuffer, 1);
   if (pBitmap) {
-    FreeBlitMemory(pBitmap->pContext, pBitmap->pMemory);
+    // Memory the library could not free (a blit still reading it, or a refusal) keeps its
+    // record; its device memory goes with the context below, the record after it.
+    if (FreeBlitMemory(pBitmap->pContext, pBitmap->pMemory) != BLIT_OK) pUnfreed = pBitmap->pMemory;
     free(pBitmap);
   }
   free(pDevices);
   free(pDesc);
   if (pContext) CloseBlitContext(pContext);
+  if (pUnfreed) ServicesFreeUserMemory(pUnfreed);
   return 0;
 }

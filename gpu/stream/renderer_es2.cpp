@@ -37,18 +37,21 @@ static const char kPictureFragmentShader[] =
 
 #define INFO_LOG_SIZE 1024
 
+// A log the driver could not give reads as empty, never as whatever the buffer held.
 static int ReportShaderFailure(GLuint shader) {
-  char log[INFO_LOG_SIZE];
+  char log[INFO_LOG_SIZE] = "";
   printf("Error: Failed to compile GLSL shader\n");
   glGetShaderInfoLog(shader, INFO_LOG_SIZE, NULL, log);
+  log[INFO_LOG_SIZE - 1] = '\0';
   fputs(log, stdout);
   return 0;
 }
 
 static int ReportProgramFailure(GLuint program, const char* line) {
-  char log[INFO_LOG_SIZE];
+  char log[INFO_LOG_SIZE] = "";
   fputs(line, stdout);
   glGetProgramInfoLog(program, INFO_LOG_SIZE, NULL, log);
+  log[INFO_LOG_SIZE - 1] = '\0';
   fputs(log, stdout);
   return 0;
 }
@@ -57,7 +60,7 @@ int InitSceneES2(void) {
   GLuint baseTexture;
   GLuint shaders[3];
   const char* sources[3] = {kVertexShader, kStreamFragmentShader, kPictureFragmentShader};
-  GLint status;
+  GLint status = GL_FALSE;
   int i;
 
   glClearColor(0.5f, 0.0f, 0.0f, 0.0f);
@@ -97,6 +100,7 @@ int InitSceneES2(void) {
     GLint length = (GLint)strlen(sources[i]);
     glShaderSource(shaders[i], 1, &sources[i], &length);
     glCompileShader(shaders[i]);
+    status = GL_FALSE;  // a query that fails leaves it unset: count that as a failure
     glGetShaderiv(shaders[i], GL_COMPILE_STATUS, &status);
     if (status != GL_TRUE) return ReportShaderFailure(shaders[i]);
   }
@@ -110,9 +114,11 @@ int InitSceneES2(void) {
     glBindAttribLocation(g_programs[i], 0, "position");
     glBindAttribLocation(g_programs[i], 1, "inputtexcoord");
     glLinkProgram(g_programs[i]);
+    status = GL_FALSE;
     glGetProgramiv(g_programs[i], GL_LINK_STATUS, &status);
     if (status != 1) return ReportProgramFailure(g_programs[i], "Error: Failed to link GLSL program\n");
     glValidateProgram(g_programs[i]);
+    status = GL_FALSE;
     glGetProgramiv(g_programs[i], GL_VALIDATE_STATUS, &status);
     if (status != 1) return ReportProgramFailure(g_programs[i], "Error: Failed to validate GLSL program\n");
     g_mvpLocations[i] = glGetUniformLocation(g_programs[i], "mvp");

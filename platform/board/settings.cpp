@@ -53,6 +53,8 @@ bool CaptureSize(const std::string& v, std::string* e) {
 
 bool CaptureRate(const std::string& v, std::string* e) { return IsNumber(v, 1, 1000, e); }
 
+bool CaptureCount(const std::string& v, std::string* e) { return v == "buffers" || IsNumber(v, 0, 1000000, e); }
+
 // The graphics core's services (platform/services/).
 bool DisplayCount(const std::string& v, std::string* e) { return IsNumber(v, 0, 1, e); }
 
@@ -96,6 +98,7 @@ const Spec kSpecs[] = {
     {"bce.buffers", "4", CaptureBuffers, "capture buffers of BCE1: (stream device 0)"},
     {"bce.size", "320x240", CaptureSize, "size of each capture buffer: WxH"},
     {"bce.rate", "30", CaptureRate, "capture rate of BCE1: in frames a second; faster fills are refused"},
+    {"bce.count", "buffers", CaptureCount, "buffer count BCE1: reports: buffers (as many as it has) or a number"},
 };
 
 std::map<std::string, std::string>& Values() {

@@ -65,7 +65,7 @@ bool Configure(const std::string& spec, std::string* error) {
 
 bool Enabled(const char* channel) {
   auto& s = State();
-  return s.recording || s.on.count(channel) != 0;
+  return s.recording || s.on.count(channel) != 0 || (s.watcher && s.watched.count(channel) != 0);
 }
 
 void Log(const char* channel, const char* format, ...) {

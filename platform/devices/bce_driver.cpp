@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <winerror.h>
 
@@ -39,6 +41,9 @@ class BceDriver : public Device {
  public:
   BceDriver() : Device("bce") {
     config.rate = settings::GetInt("bce.rate");
+    // `set bce.count` makes the driver report a count other than the buffers it has.
+    std::string reported = settings::Get("bce.count");
+    if (reported != "buffers") config.reportedCount = static_cast<uint32_t>(std::strtoul(reported.c_str(), nullptr, 0));
     loadedDriver = this;
   }
   ~BceDriver() override {
@@ -82,7 +87,7 @@ class BceDriver : public Device {
     }
     stream::StreamDevice& dev = stream::Device0();
     if (code == kIoctlBceGetBufferCount) {
-      record.count = static_cast<uint32_t>(dev.buffers.size());
+      record.count = config.reportedCount.value_or(static_cast<uint32_t>(dev.buffers.size()));
       context().WriteRecord(const_cast<void*>(in), inSize, record);
       context().Trace("BCE1: IOCTL_BCE_GET_BUFFER_COUNT = %u", record.count);
       return true;
@@ -149,9 +154,12 @@ void PaintTestFrame(uint16_t* pixels, int width, int height, uint64_t frame) {
   int band = std::max(1, height / 6);
   int step = std::max(1, width / 64);
   uint64_t shift = (frame * static_cast<uint64_t>(step)) % static_cast<uint64_t>(width);
-  for (int x = 0; x < width; ++x) {
-    uint16_t colour = kBars[((static_cast<uint64_t>(x) + shift) % width) * 8 / width];
-    for (int y = band; y < height - band; ++y) pixels[static_cast<size_t>(y) * width + x] = colour;
+  // The bars are the same on every row: paint the first and copy it down.
+  if (band < height - band) {
+    uint16_t* first = pixels + static_cast<size_t>(band) * width;
+    for (int x = 0; x < width; ++x) first[x] = kBars[((static_cast<uint64_t>(x) + shift) % width) * 8 / width];
+    for (int y = band + 1; y < height - band; ++y)
+      std::memcpy(pixels + static_cast<size_t>(y) * width, first, static_cast<size_t>(width) * sizeof *first);
   }
   FillRect(pixels, width, height, 0, 0, width, band, kBlack);
   FillRect(pixels, width, height, 0, height - band, width, height, kWhite);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <memory>
 
 #include <board/bce_device.h>
@@ -27,6 +28,8 @@ namespace bce {
 // sized by the session: board/stream_buffers.h).
 struct Config {
   long rate = 30;  // frames a second the capture delivers; faster fills are refused
+  // The count the driver reports (`set bce.count`); empty: the buffers it has.
+  std::optional<uint32_t> reportedCount;
 };
 
 // What changes as the capture runs.

@@ -29,6 +29,7 @@ namespace {
 using mesa::E;
 
 constexpr int kUnits = 8;
+constexpr int64_t kMaxSurfaceSide = 4096;
 
 struct FrontState {
   std::map<EGLSurface, WindowSurface> windows;
@@ -113,6 +114,12 @@ bool EnterEgl(board::Call call, const std::string& args, EGLint* code) {
   uint32_t c;
   if (!board::Enter(call, &c, "egl", args)) return false;
   *code = static_cast<EGLint>(c);
+  // A refused swap takes its frame's time like any other: a frame loop whose swaps all
+  // fail must still see board time go by.
+  if (call.Index() == board::Call("eglSwapBuffers").Index()) {
+    auto it = State().windows.find(State().currentDraw);
+    PaceFailedSwap(it != State().windows.end() ? &it->second : nullptr);
+  }
   return true;
 }
 
@@ -222,10 +229,22 @@ EGLAPI EGLSurface EGLAPIENTRY eglCreateWindowSurface(EGLDisplay dpy, EGLConfig c
   GFX_EGL_ENTER(eglCreateWindowSurface, (dpy, config, win, attrib_list), EGL_NO_SURFACE);
   RECT client{};
   if (!win || !IsWindow(win) || !GetClientRect(win, &client)) return Fail(EGL_BAD_NATIVE_WINDOW, EGL_NO_SURFACE);
+  // The board's graphics core renders nothing larger than kMaxSurfaceSide a side (nor
+  // larger than Mesa takes for the configuration): a bigger window gets no surface.
+  int64_t width = std::max<int64_t>(int64_t{client.right} - client.left, 1);
+  int64_t height = std::max<int64_t>(int64_t{client.bottom} - client.top, 1);
+  EGLint mesaW = gfx::kMaxSurfaceSide, mesaH = gfx::kMaxSurfaceSide;
+  if (!E().GetConfigAttrib(dpy, config, EGL_MAX_PBUFFER_WIDTH, &mesaW) ||
+      !E().GetConfigAttrib(dpy, config, EGL_MAX_PBUFFER_HEIGHT, &mesaH))
+    mesaW = mesaH = gfx::kMaxSurfaceSide;  // a bad configuration fails below as Mesa fails it
+  if (mesaW <= 0) mesaW = gfx::kMaxSurfaceSide;
+  if (mesaH <= 0) mesaH = gfx::kMaxSurfaceSide;
+  if (width > std::min<int64_t>(gfx::kMaxSurfaceSide, mesaW) || height > std::min<int64_t>(gfx::kMaxSurfaceSide, mesaH))
+    return Fail(EGL_BAD_ALLOC, EGL_NO_SURFACE);
   gfx::WindowSurface ws;
   ws.hwnd = win;
-  ws.width = std::max<LONG>(client.right - client.left, 1);
-  ws.height = std::max<LONG>(client.bottom - client.top, 1);
+  ws.width = static_cast<int>(width);
+  ws.height = static_cast<int>(height);
   const EGLint size[] = {EGL_WIDTH, ws.width, EGL_HEIGHT, ws.height, EGL_NONE};
   (void)attrib_list;  // render-buffer and colour-space choices do not apply to the board's screen
   EGLSurface surface = E().CreatePbufferSurface(dpy, config, size);
@@ -335,12 +354,14 @@ EGLAPI EGLBoolean EGLAPIENTRY eglSwapBuffers(EGLDisplay dpy, EGLSurface surface)
   auto& s = State();
   auto it = s.windows.find(surface);
   if (it != s.windows.end() && s.current && s.currentDraw == surface) gfx::PresentToScreen(*s.current, it->second);
-  if (!E().SwapBuffers(dpy, surface)) return EGL_FALSE;
-  if (it != s.windows.end()) {
+  EGLBoolean swapped = E().SwapBuffers(dpy, surface);
+  if (!swapped) {
+    gfx::PaceFailedSwap(it != s.windows.end() ? &it->second : nullptr);
+  } else if (it != s.windows.end()) {
     auto interval = s.swapIntervals.find(dpy);
     gfx::PaceFrame(it->second, interval == s.swapIntervals.end() ? 1 : interval->second);
   }
-  return EGL_TRUE;
+  return swapped;
 }
 
 EGLAPI EGLBoolean EGLAPIENTRY eglWaitGL(void) { return E().WaitGL(); }

@@ -112,4 +112,12 @@ void PaceFrame(WindowSurface& s, int swapInterval) {
   s.nextFrameAt = base + kFrameMs * swapInterval;
 }
 
+void PaceFailedSwap(WindowSurface* s) {
+  if (s) {
+    PaceFrame(*s, 1);
+    return;
+  }
+  board::WaitUntil(nullptr, board::Now() + static_cast<board::Millis>(std::ceil(kFrameMs)), board::WaitKind::Plain);
+}
+
 }  // namespace gfx

@@ -25,5 +25,7 @@ struct WindowSurface {
 void PresentToScreen(Context& c, WindowSurface& s);
 // Waits for the next frame time: 60 frames a second of board time per swap interval.
 void PaceFrame(WindowSurface& s, int swapInterval);
+// A failed swap still takes a frame's time, whatever the swap interval (s may be null).
+void PaceFailedSwap(WindowSurface* s);
 
 }  // namespace gfx

@@ -9,7 +9,9 @@ namespace services::backend {
 
 void SetClockSource(std::function<uint32_t()> source) { TheCore().clockSource = std::move(source); }
 
-const std::vector<HLX_TRANSFER_COMMAND>& OfferedCommands() { return TheCore().commands; }
+uint64_t OfferedCount() { return TheCore().offeredCount; }
+
+const HLX_TRANSFER_COMMAND& LastOffered() { return TheCore().lastOffered; }
 
 size_t OpenObjects() {
   const Core& c = TheCore();

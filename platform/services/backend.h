@@ -14,8 +14,10 @@ namespace services::backend {
 // ServicesClock returns what `source` returns while it is set (null: board time).
 void SetClockSource(std::function<uint32_t()> source);
 
-// Every command handed to HLXQueueTransfer in this session, accepted or refused.
-const std::vector<HLX_TRANSFER_COMMAND>& OfferedCommands();
+// Commands handed to HLXQueueTransfer in this session, accepted or refused: how many,
+// and the last of them.
+uint64_t OfferedCount();
+const HLX_TRANSFER_COMMAND& LastOffered();
 
 // Objects the core still holds for programs: connections, events, displays, memory and
 // transfer contexts, blocks. 0 once everything opened has been released.

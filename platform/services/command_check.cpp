@@ -219,6 +219,7 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Jo
                       palAddr);
       out.palette = palBlock.begin + (palAddr - palBlock.devAddr);
       out.keepPalette = palBlock.keep;
+      out.paletteSync = palBlock.sync;
     }
   }
   *job = std::move(out);

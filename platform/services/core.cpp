@@ -62,6 +62,7 @@ bool Enter(board::Call call, SVC_STATUS* status) {
 }
 
 SVC_STATUS Leave(const char* call, SVC_STATUS status, const char* format, ...) {
+  if (!board::trace::Enabled("svc")) return status;  // no text made for a trace nobody reads
   char args[512];
   va_list ap;
   va_start(ap, format);

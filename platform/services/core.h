@@ -70,7 +70,10 @@ struct Core {
   uint64_t nextJob = 1;
   uint64_t lastDone = 0;                         // when the last queued command finishes
   std::function<uint32_t()> clockSource;
-  std::vector<HLX_TRANSFER_COMMAND> commands;    // every command offered to the queue
+  // Commands offered to the queue: how many, and the last one. Nothing more is kept, so
+  // that a long run's memory stays flat.
+  uint64_t offeredCount = 0;
+  HLX_TRANSFER_COMMAND lastOffered{};
 };
 
 Core& TheCore();

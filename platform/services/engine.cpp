@@ -150,6 +150,54 @@ bool PlainCopy(const Job& job, const SourceRows& rows) {
   return done;
 }
 
+// A rotated copy with nothing else to it: pixman samples the source through a transform
+// that maps each destination pixel back to the source pixel the rotation puts there.
+bool PlainRotation(const Job& job, const SourceRows& rows) {
+  const HLX_TRANSFER_COMMAND& cmd = job.cmd;
+  if (cmd.dwType != HLX_CMD_BLIT || !cmd.dwRotation || cmd.byRop3 || cmd.dwKeyMode || cmd.dwAlphaMode ||
+      cmd.dwPatternFromSource)
+    return false;
+  pixman_format_code_t sf = PixmanFormat(cmd.dwSrcFormat), df = PixmanFormat(cmd.dwDstFormat);
+  if (!sf || !df || !PixmanCanUse(rows.first, rows.stride) || !PixmanCanUse(job.dst.base, job.dst.stride)) return false;
+  // Frame pixel (fl + i, ft + j) comes from source (sl + i, st + j); the source image
+  // starts at row st. Pixel centres are at +0.5, which the translations absorb.
+  const int fl = cmd.sDstRect.lLeft, ft = cmd.sDstRect.lTop, sl = cmd.sSrcRect.lLeft;
+  pixman_fixed_t m[2][3] = {};
+  auto set = [&m](int row, int a, int b, int c) {
+    m[row][0] = pixman_int_to_fixed(a), m[row][1] = pixman_int_to_fixed(b), m[row][2] = pixman_int_to_fixed(c);
+  };
+  switch (cmd.dwRotation) {
+    case HLX_ROTATE_90:  // dx = spanX - 1 - (ft + j), dy = fl + i
+      set(0, 0, 1, sl - fl);
+      set(1, -1, 0, job.spanX - ft);
+      break;
+    case HLX_ROTATE_270:  // dx = ft + j, dy = spanY - 1 - (fl + i)
+      set(0, 0, -1, job.spanY - fl + sl);
+      set(1, 1, 0, -ft);
+      break;
+    default:  // 180: dx = spanX - 1 - (fl + i), dy = spanY - 1 - (ft + j)
+      set(0, -1, 0, job.spanX - fl + sl);
+      set(1, 0, -1, job.spanY - ft);
+      break;
+  }
+  pixman_transform_t t = {{{m[0][0], m[0][1], m[0][2]}, {m[1][0], m[1][1], m[1][2]}, {0, 0, pixman_fixed_1}}};
+  int srcRows = cmd.sSrcRect.lBottom - rows.top;
+  pixman_image_t* src = pixman_image_create_bits(sf, static_cast<int>(cmd.dwSrcWidth), srcRows,
+                                                 reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(rows.first)),
+                                                 static_cast<int>(rows.stride));
+  pixman_image_t* dst = pixman_image_create_bits(df, job.dstRight, job.dstBottom,
+                                                 reinterpret_cast<uint32_t*>(job.dst.base),
+                                                 static_cast<int>(job.dst.stride));
+  bool done = src && dst && pixman_image_set_transform(src, &t) &&
+              pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  if (done)
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, job.dstLeft, job.dstTop, 0, 0, job.dstLeft, job.dstTop,
+                             job.dstRight - job.dstLeft, job.dstBottom - job.dstTop);
+  if (src) pixman_image_unref(src);
+  if (dst) pixman_image_unref(dst);
+  return done;
+}
+
 void Blit(const Job& job) {
   const HLX_TRANSFER_COMMAND& cmd = job.cmd;
   const int fw = cmd.sDstRect.lRight - cmd.sDstRect.lLeft, fh = cmd.sDstRect.lBottom - cmd.sDstRect.lTop;
@@ -158,7 +206,7 @@ void Blit(const Job& job) {
   SourceRows rows;
   if (hasSource) {
     rows = ReadSource(job);
-    if (PlainCopy(job, rows)) return;
+    if (PlainCopy(job, rows) || PlainRotation(job, rows)) return;
   }
   const Plane& dst = job.dst;
   const Plane& src = job.src;

@@ -28,6 +28,7 @@ struct Job {
   Plane src, dst;
   const uint8_t* palette = nullptr;
   std::shared_ptr<uint8_t> keepPalette;
+  uint32_t paletteSync = 0;  // the palette's block is in use until the command is done
   // The area written, relative to the destination plane's pixel (0, 0), unrotated.
   int dstLeft = 0, dstTop = 0, dstRight = 0, dstBottom = 0;
   // Spans of the 16-pixel aligned area that the rotated frame mirrors against.

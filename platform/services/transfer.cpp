@@ -78,7 +78,8 @@ extern "C" SVC_STATUS HLXQueueTransfer(HANDLE hTransferContext, const HLX_TRANSF
   if (tc == core.transferContexts.end())
     return Leave("HLXQueueTransfer", SVC_ERROR_BAD_HANDLE, "context %p", hTransferContext);
   if (!psCommand) return Leave("HLXQueueTransfer", SVC_ERROR_INVALID_PARAMS, "null command");
-  core.commands.push_back(*psCommand);
+  ++core.offeredCount;
+  core.lastOffered = *psCommand;
 
   // A command reaches only the blocks of its own memory context.
   uint32_t memContext = tc->second.memContext;
@@ -110,7 +111,8 @@ extern "C" SVC_STATUS HLX2DQueryBlitsComplete(const SVC_DEVICE_DATA* psDevData, 
   auto& core = TheCore();
   for (const auto& [seq, job] : core.pending) {
     bool src = job.cmd.dwSrcValid && job.cmd.dwSrcSyncObject == dwSyncObject;
-    if (src || job.cmd.dwDstSyncObject == dwSyncObject)
+    bool palette = job.palette && job.paletteSync == dwSyncObject;
+    if (src || palette || job.cmd.dwDstSyncObject == dwSyncObject)
       return Leave("HLX2DQueryBlitsComplete", SVC_ERROR_PENDING, "sync %u", dwSyncObject);
   }
   bool known = false;

@@ -60,6 +60,11 @@ TEST_F(LibraryTest, EnumerationFailures) {
     ClearTrace();
     BlitDeviceInfo info[1] = {};
     EXPECT_EQ(KZM2DEnumerateDevices(info), c.expected);
+    // Each display opened is closed (or its close tried) before the disconnect.
+    int opened = 0;
+    for (const auto& line : board::trace::Lines("svc"))
+      opened += line.rfind("KZMSRVOpenDCDevice(", 0) == 0 && line.find("-> handle") != std::string::npos;
+    EXPECT_EQ(Calls("KZMSRVCloseDCDevice"), opened);
     EXPECT_EQ(Calls("ServicesDisconnect("), 1);  // every exit disconnects
     EXPECT_EQ(services::backend::OpenObjects(), 0u);
   }

@@ -1,8 +1,13 @@
 // KZM2DBlt turns a descriptor into one 408-byte transfer command: each case checks the
 // command byte for byte (every byte not named must be 0), or the refusal and that
 // nothing reached the queue.
+#include <climits>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "blit_fixture.h"
 
@@ -251,11 +256,182 @@ TEST_F(BlitRequestTest, CommandsByteForByte) {
     SCOPED_TRACE(c.name);
     BlitDescriptor d = desc_;
     c.change(d);
-    size_t before = services::backend::OfferedCommands().size();
+    uint64_t before = services::backend::OfferedCount();
     bool clipped = c.clip.lRight != 0;
     ASSERT_EQ(QueueClippedBlit(ctx_, &d, clipped ? 1 : 0, clipped ? &c.clip : nullptr), BLIT_OK);
-    ASSERT_EQ(services::backend::OfferedCommands().size(), before + 1);
-    ExpectCommand(services::backend::OfferedCommands().back(), c.expected());
+    ASSERT_EQ(services::backend::OfferedCount(), before + 1);
+    ExpectCommand(services::backend::LastOffered(), c.expected());
+  }
+}
+
+// The ROP class of each code, from the classes' lists.
+uint8_t RopClass(uint32_t rop) {
+  static const struct {
+    uint8_t cls;
+    std::vector<uint32_t> codes;
+  } kLists[] = {
+      {0x70, {0x00, 0xFF}},
+      {0x42, {0xCC}},
+      {0x44, {0xF0}},
+      {0x82, {0x33}},
+      {0x81, {0x55, 0xAA}},
+      {0x83, {0x11, 0x22, 0x44, 0x66, 0x77, 0x88, 0x99, 0xBB, 0xDD, 0xEE}},
+      {0x84, {0x0F}},
+      {0x85, {0x05, 0x0A, 0x50, 0x5A, 0x5F, 0xA0, 0xA5, 0xAF, 0xF5, 0xFA}},
+      {0x06, {0x03, 0x0C, 0x30, 0x3C, 0x3F, 0xC0, 0xC3, 0xCF, 0xF3, 0xFC}},
+  };
+  for (const auto& l : kLists)
+    for (uint32_t c : l.codes)
+      if (c == rop) return l.cls;
+  return 0x07;
+}
+
+uint32_t At(const HLX_TRANSFER_COMMAND& cmd, size_t offset, size_t size = 4) {
+  uint32_t v = 0;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(&cmd) + offset, size);
+  return v;
+}
+
+// Every ROP code under each flag set that changes how it is built, against a model of
+// the classes: the result, the command type, where the ROP code goes, the source, the
+// pattern, key, alpha and rotation fields, and the descriptor's fill colour.
+TEST_F(BlitRequestTest, EveryRopUnderEveryFlagThatMatters) {
+  static int dummyMask;
+  struct Variant {
+    const char* name;
+    DWORD flags;
+    BYTE alphaMode;
+    bool mask;
+  } const variants[] = {
+      {"no flags", 0, 0, false},
+      {"pattern surface", BLIT_FLAG_PATTERN_SURFACE, 0, false},
+      {"rotated", BLIT_FLAG_ROTATE_90, 0, false},
+      {"colour key", BLIT_FLAG_COLOR_KEY, 0, false},
+      {"colour key on the destination", BLIT_FLAG_COLOR_KEY | BLIT_FLAG_KEY_ON_DEST, 0, false},
+      {"per-pixel alpha mode 1", BLIT_FLAG_PERPIXEL_ALPHA, 1, false},
+      {"global and per-pixel alpha", BLIT_FLAG_GLOBAL_ALPHA | BLIT_FLAG_PERPIXEL_ALPHA, 0, false},
+      {"a mask", 0, 0, true},
+  };
+  for (const Variant& v : variants) {
+    for (uint32_t field : {0u, 0x100u}) {  // the background ROP byte must not matter but for 0x55
+      for (uint32_t rop = 0; rop < 256; ++rop) {
+        SCOPED_TRACE(std::string(v.name) + ", ROP field 0x" + std::to_string(field | rop));
+        BlitDescriptor d = desc_;
+        d.dwRop = field | rop;
+        d.dwFlags = v.flags;
+        d.byAlphaMode = v.alphaMode;
+        d.byGlobalAlpha = 0x40;
+        d.dwColourKey = 0x123456;
+        d.dwFillColour = 0xABCDEF;
+        d.pMask = v.mask ? &dummyMask : nullptr;
+        if (v.flags & BLIT_FLAG_ROTATE_90) d.lDstWidth = d.lSrcWidth = 84, d.lDstHeight = d.lSrcHeight = 84;
+
+        // The model.
+        uint8_t cls = RopClass(rop);
+        if ((cls & 0x04) && !(v.flags & BLIT_FLAG_PATTERN_SURFACE)) cls = static_cast<uint8_t>((cls & ~0x04) | 0x10);
+        uint32_t colour = !v.mask && cls == 0x70 ? (rop == 0 ? 0u : 0xFFFFFFFFu) : 0xABCDEFu;
+        LONG result = BLIT_OK;
+        if (!(cls & 0xC0) || (cls & 0x08) || v.mask || (!(cls & 0x16) && cls != 0x81)) result = BLIT_ERR_NOT_SUPPORTED;
+        const bool readsSurface = cls & 0x06;
+        const bool fill = !readsSurface && ((cls & 0x10) || d.dwRop == 0x55);
+        const bool hw = cls & 0x80;
+
+        uint64_t before = services::backend::OfferedCount();
+        LONG got = KZM2DBlt(ctx_, &d);
+        EXPECT_EQ(d.dwFillColour, colour);
+        if (result != BLIT_OK) {
+          EXPECT_EQ(got, result);
+          EXPECT_EQ(services::backend::OfferedCount(), before);
+          continue;
+        }
+        ASSERT_EQ(services::backend::OfferedCount(), before + 1) << "result " << got;
+        const HLX_TRANSFER_COMMAND& c = services::backend::LastOffered();
+        EXPECT_EQ(At(c, 4), fill ? uint32_t{HLX_CMD_FILL} : uint32_t{HLX_CMD_BLIT});
+        EXPECT_EQ(At(c, 180), readsSurface ? 1u : 0u) << "source valid";
+        EXPECT_EQ(At(c, 56), (cls & 0x04) ? 1u : 0u) << "pattern from source";
+        EXPECT_EQ(At(c, 37, 1), hw && !(cls & 0x10) ? rop : 0u) << "ROP byte";
+        if (fill) {
+          EXPECT_EQ(At(c, 8), d.dwRop == 0x55 ? 0u : colour) << "fill colour";
+          EXPECT_EQ(At(c, 12), d.dwRop == 0x55 ? 0xF5u : hw ? rop : 0u) << "fill ROP";
+          EXPECT_EQ(At(c, 16) | At(c, 24) | At(c, 28) | At(c, 32), 0u) << "a fill takes no key, rotation or alpha";
+          continue;
+        }
+        EXPECT_EQ(At(c, 28), (v.flags & BLIT_FLAG_ROTATE_90) ? 1u : 0u) << "rotation";
+        uint32_t keyMode = 0, keyMask = 0;
+        if (v.flags & BLIT_FLAG_COLOR_KEY) {
+          bool source = (cls & 0x02) && !(v.flags & BLIT_FLAG_KEY_ON_DEST);
+          keyMode = source ? 1 : 2;
+          keyMask = source ? 0xFFFFFF : 0xF8FCF8;  // ARGB8888 source, RGB565 destination
+        }
+        EXPECT_EQ(At(c, 24), keyMode) << "key mode";
+        EXPECT_EQ(At(c, 16), keyMask) << "key mask";
+        EXPECT_EQ(At(c, 12), keyMode ? 0x123456u : 0u) << "key colour";
+        uint32_t alpha = v.flags == BLIT_FLAG_PERPIXEL_ALPHA ? 1u : (v.flags & BLIT_FLAG_GLOBAL_ALPHA) ? 4u : 0u;
+        EXPECT_EQ(At(c, 32), alpha) << "alpha mode";
+        EXPECT_EQ(At(c, 36, 1), alpha == 4 ? 0x40u : 0u) << "global alpha";
+      }
+    }
+  }
+}
+
+// Every pair of format codes (and one past each end) on a plain copy, keyed and not,
+// against the format tables: the result, the transfer formats, the palette fields, the
+// key mask, and the surface sizes that default to the rectangles' far edges. The request
+// goes through a clip count of 1 without a rectangle, which clips nothing.
+TEST_F(BlitRequestTest, EveryFormatPair) {
+  const std::map<LONG, uint32_t> transfer = {{0, 17}, {1, 1},  {2, 19}, {3, 0},  {4, 20}, {5, 18},
+                                             {6, 119}, {7, 0}, {8, 16}, {9, 15}, {10, 14}, {11, 0}};
+  const std::map<LONG, uint32_t> keyMask = {{1, 0xF8FCF8}, {2, 0xF0F0F0}, {4, 0xFFFFFF}, {5, 0xF8F8F8}};
+  const std::map<LONG, uint32_t> indexBits = {{0, 1}, {8, 2}, {9, 4}, {10, 8}};
+  auto in = [](LONG f, std::initializer_list<LONG> set) { return std::find(set.begin(), set.end(), f) != set.end(); };
+  for (DWORD flags : {0u, static_cast<DWORD>(BLIT_FLAG_COLOR_KEY)}) {
+    for (LONG src = -1; src <= 12; ++src) {
+      for (LONG dst = -1; dst <= 12; ++dst) {
+        SCOPED_TRACE("source " + std::to_string(src) + ", destination " + std::to_string(dst) + ", flags " +
+                     std::to_string(flags));
+        BlitDescriptor d = desc_;
+        d.lSrcFormat = src;
+        d.lDstFormat = dst;
+        d.dwFlags = flags;
+        d.dwColourKey = 0x10;
+        d.pPalMem = pal_;
+        d.dwPalOffset = 64;
+        d.lSrcX = 3, d.lSrcY = 2, d.lSrcSurfWidth = 0, d.lSrcSurfHeight = 0;
+        d.lDstSurfWidth = 0, d.lDstSurfHeight = 0;
+
+        LONG expected = BLIT_OK;
+        const bool paletted = in(src, {8, 9, 10}) || src == 0;
+        if (!in(dst, {1, 2, 4, 5}) || !in(src, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10})) expected = BLIT_ERR_BAD_ARGUMENT;
+        else if (!in(src, {1, 2, 4, 5, 9, 10})) expected = BLIT_ERR_NOT_SUPPORTED;
+        else if (paletted && flags) expected = BLIT_ERR_BAD_ARGUMENT;
+
+        uint64_t before = services::backend::OfferedCount();
+        LONG got = QueueClippedBlit(ctx_, &d, 1, nullptr);
+        if (expected != BLIT_OK) {
+          EXPECT_EQ(got, expected);
+          EXPECT_EQ(services::backend::OfferedCount(), before);
+          continue;
+        }
+        ASSERT_EQ(services::backend::OfferedCount(), before + 1) << "result " << got;
+        const HLX_TRANSFER_COMMAND& c = services::backend::LastOffered();
+        EXPECT_EQ(At(c, 4), paletted ? uint32_t{HLX_CMD_PALETTE_BLIT} : uint32_t{HLX_CMD_BLIT});
+        EXPECT_EQ(At(c, 200), transfer.at(src)) << "source format";
+        EXPECT_EQ(At(c, 300), transfer.at(dst)) << "destination format";
+        EXPECT_EQ(At(c, 188), 3u + 125) << "source width: x + width";
+        EXPECT_EQ(At(c, 192), 2u + 84) << "source height: y + height";
+        EXPECT_EQ(At(c, 288), 20u + 125) << "destination width: x + width";
+        EXPECT_EQ(At(c, 292), 20u + 84) << "destination height: y + height";
+        if (paletted) {
+          EXPECT_EQ(At(c, 8), 20u);
+          EXPECT_EQ(At(c, 12), indexBits.at(src)) << "bits per index";
+          EXPECT_EQ(At(c, 16), pal_->dwDevAddress + 64) << "palette address";
+          EXPECT_EQ(At(c, 24), 0u);
+        } else {
+          EXPECT_EQ(At(c, 24), flags ? 1u : 0u) << "key mode";
+          EXPECT_EQ(At(c, 16), flags ? keyMask.at(src) : 0u) << "key mask";
+        }
+      }
+    }
   }
 }
 
@@ -303,6 +479,9 @@ TEST_F(BlitRequestTest, RefusalsQueueNothing) {
        BLIT_ERR_BAD_ARGUMENT},
       {"palettised source without a palette", [](BlitDescriptor& d) { d.lSrcFormat = BLIT_FMT_PAL8; },
        BLIT_ERR_BAD_ARGUMENT},
+      {"palettised source with ROP field 0x1CC",
+       [this](BlitDescriptor& d) { d.lSrcFormat = BLIT_FMT_PAL8, d.pPalMem = pal_, d.dwRop = 0x1CC; },
+       BLIT_ERR_BAD_ARGUMENT},
       {"palettised source with rop 0x66",
        [this](BlitDescriptor& d) { d.lSrcFormat = BLIT_FMT_PAL4, d.pPalMem = pal_, d.dwRop = 0x66; },
        BLIT_ERR_BAD_ARGUMENT},
@@ -312,18 +491,28 @@ TEST_F(BlitRequestTest, RefusalsQueueNothing) {
        BLIT_ERR_BAD_ARGUMENT},
       // The core refuses what reaches outside its memory: the library reports a queue failure.
       {"rectangle beyond the source surface", [](BlitDescriptor& d) { d.lSrcX = 10; }, BLIT_ERR_FAILED},
+      // Edges past the 32-bit range are refused by the library, never wrapped.
+      {"destination x near INT_MAX plus a width", [](BlitDescriptor& d) { d.lDstX = INT_MAX - 10; },
+       BLIT_ERR_BAD_ARGUMENT},
+      {"destination y near INT_MIN minus a height", [](BlitDescriptor& d) { d.lDstY = INT_MIN, d.lDstHeight = -1; },
+       BLIT_ERR_BAD_ARGUMENT},
+      {"source x near INT_MAX plus a width", [](BlitDescriptor& d) { d.lSrcX = INT_MAX - 10; }, BLIT_ERR_BAD_ARGUMENT},
+      {"fill at INT_MAX", [](BlitDescriptor& d) { d.dwRop = 0x00, d.lDstX = INT_MAX; }, BLIT_ERR_BAD_ARGUMENT},
+      {"rotated width whose padding passes INT_MAX",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_ROTATE_90, d.lDstX = 0, d.lDstWidth = INT_MAX - 5; },
+       BLIT_ERR_BAD_ARGUMENT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BlitDescriptor d = desc_;
     c.change(d);
     BlitClipRect clip = {0, 0, 800, 480};
-    size_t offered = services::backend::OfferedCommands().size();
+    uint64_t offered = services::backend::OfferedCount();
     ASSERT_EQ(QueueClippedBlit(ctx_, &d, c.clipCount, &clip), c.expected);
     EXPECT_EQ(services::backend::PendingTransfers(), 0u);
     // The library's own refusals never reach the queue.
     if (c.expected != BLIT_ERR_FAILED) {
-      EXPECT_EQ(services::backend::OfferedCommands().size(), offered);
+      EXPECT_EQ(services::backend::OfferedCount(), offered);
     }
   }
 }
@@ -331,7 +520,7 @@ TEST_F(BlitRequestTest, RefusalsQueueNothing) {
 TEST_F(BlitRequestTest, ClipThatMissesQueuesNothing) {
   BlitClipRect clip = {200, 200, 300, 300};
   EXPECT_EQ(QueueClippedBlit(ctx_, &desc_, 1, &clip), BLIT_OK);
-  EXPECT_TRUE(services::backend::OfferedCommands().empty());
+  EXPECT_EQ(services::backend::OfferedCount(), 0u);
 }
 
 }  // namespace

@@ -82,13 +82,22 @@ TEST(BlitwickFailures, OneLineEachAndEverythingReleased) {
     const char* line;
     bool contextClosed;
     int queries;  // completion queries: the frame-buffer wait once a frame buffer was obtained,
-                  // and the wait before the picture is freed
+                  // and the wait before the picture is freed (-1: as many as the waits take)
   };
   const Case cases[] = {
       {"no display-class device", "set svc.displays 0\n", "Corvane device not found\n", false, 0},
       {"context without a display", "fault call KZMSRVOpenDCDevice nth 2\n", "KZM2DGetFrameBuffer failed\n", true, 0},
       {"unrecognised display format", "set svc.display.format 2\n", "KZM2DGetScreenMode failed\n", true, 1},
       {"refused blit", "fault call HLXQueueTransfer\n", "KZM2DBlt failed\n", true, 2},
+      {"display information unreadable", "fault call KZMSRVGetDCInfo\n", "KZM2DEnumerateDevices failed\n", false, 0},
+      {"context creation refused", "fault call HLXCreateTransferContext\n", "KZM2DCreateDeviceContext failed\n",
+       true, 0},
+      {"no memory for the picture", "fault call ServicesAllocDeviceMemory\n", "AllocAndLoadKZM2DBmp failed\n", true,
+       1},
+      // The picture's memory cannot be freed: its record is dropped all the same (the
+      // sanitizer build's leak check ends the run with an error otherwise).
+      {"picture free refused", "fault call ServicesFreeDeviceMemory\n", "", true, 3},
+      {"engine slower than the waits", "set svc.blit.time 100000\n", "", true, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +120,9 @@ TEST(BlitwickFailures, OneLineEachAndEverythingReleased) {
       ++queries;
       EXPECT_LT(at, closeAt) << "waits come before the context closes";
     }
-    EXPECT_EQ(queries, c.queries) << result.err;
+    if (c.queries >= 0) {
+      EXPECT_EQ(queries, c.queries) << result.err;
+    }
   }
 }
 

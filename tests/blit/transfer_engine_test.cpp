@@ -313,6 +313,77 @@ TEST_F(EngineTest, PalettisedSources) {
   }
 }
 
+// A rotated copy with nothing else to it goes the fast way; with a global alpha of 255 the
+// same copy goes pixel by pixel. Both place and convert every pixel alike, for each
+// rotation, format pair and an area that is not a multiple of 16.
+TEST_F(EngineTest, PlainRotationsMatchThePixelByPixelPath) {
+  struct Pair {
+    DWORD src;
+    int srcBits;
+    DWORD dst;
+    int dstBits;
+  } const pairs[] = {{20, 32, 1, 16}, {1, 16, 20, 32}, {20, 32, 18, 16}, {19, 16, 20, 32}, {1, 16, 1, 16}};
+  const LONG w = 21, h = 13;
+  for (const Pair& p : pairs) {
+    for (DWORD rotation : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << "formats " << p.src << " -> " << p.dst << ", rotation " << rotation);
+      const DWORD srcStride = 32 * 4, dstStride = 48 * 4;
+      SVC_MEM_INFO* src = Alloc(srcStride * 24);
+      SVC_MEM_INFO* fast = Alloc(dstStride * 48);
+      SVC_MEM_INFO* slow = Alloc(dstStride * 48);
+      auto* bytes = static_cast<uint8_t*>(src->pvCpuVAddr);
+      // Opaque pixels: a global alpha of 255 then leaves every colour as it is.
+      for (DWORD i = 0; i < srcStride * 24; ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+        if (p.src == 20 && i % 4 == 3) bytes[i] = 0xFF;
+        if (p.src == 19 && i % 2 == 1) bytes[i] |= 0xF0;
+      }
+      std::memset(fast->pvCpuVAddr, 0x5A, dstStride * 48);
+      std::memset(slow->pvCpuVAddr, 0x5A, dstStride * 48);
+      for (SVC_MEM_INFO* dst : {fast, slow}) {
+        HLX_TRANSFER_COMMAND c = Blit(src, p.src, srcStride, dst, p.dst, dstStride, w, h);
+        c.dwSrcWidth = 30, c.dwSrcHeight = 22;
+        c.sSrcRect = {5, 7, 5 + w, 7 + h};
+        c.dwRotation = rotation;
+        c.dwDstWidth = 40, c.dwDstHeight = 40;
+        c.sDstRect = {3, 2, 3 + w, 2 + h};
+        if (dst == slow) c.dwAlphaMode = HLX_ALPHA_GLOBAL, c.byGlobalAlpha = 255;
+        ASSERT_EQ(Queue(c), SVC_OK);
+        Finish();
+      }
+      EXPECT_EQ(std::memcmp(fast->pvCpuVAddr, slow->pvCpuVAddr, dstStride * 48), 0);
+      int changed = 0;
+      for (DWORD i = 0; i < dstStride * 48; ++i) changed += static_cast<uint8_t*>(fast->pvCpuVAddr)[i] != 0x5A;
+      EXPECT_GT(changed, static_cast<int>(w * h)) << "the rotation wrote its area";
+      for (SVC_MEM_INFO* m : {src, fast, slow}) ServicesFreeDeviceMemory(&dev_, m);
+    }
+  }
+}
+
+// A queued palette blit holds its palette: waiting on the palette's block waits for the
+// blit, so a caller that waits before refilling the palette draws with the old entries.
+TEST_F(EngineTest, PaletteIsInUseUntilItsBlitIsDone) {
+  Set("svc.blit.time", "10");
+  SVC_MEM_INFO* src = Alloc(4);
+  SVC_MEM_INFO* pal = Alloc(1024);
+  SVC_MEM_INFO* dst = Alloc(16);
+  static_cast<uint8_t*>(src->pvCpuVAddr)[0] = 1;
+  Put(pal, 1024, 32, 1, 0, 0xFF00FF00u);  // entry 1 green
+  HLX_TRANSFER_COMMAND cmd = Blit(src, SVC_PIXEL_FORMAT_PAL8, 4, dst, 20, 16, 1, 1);
+  cmd.dwType = HLX_CMD_PALETTE_BLIT;
+  cmd.dwColour = 20;
+  cmd.dwKeyColour = 8;
+  cmd.dwKeyMask = pal->dwDevVAddr;
+  ASSERT_EQ(Queue(cmd), SVC_OK);
+  EXPECT_EQ(HLX2DQueryBlitsComplete(&dev_, pal->dwSyncObject, 0), SVC_ERROR_PENDING);
+  board::WaitUntil([&] { return HLX2DQueryBlitsComplete(&dev_, pal->dwSyncObject, 0) != SVC_ERROR_PENDING; },
+                   std::nullopt, board::WaitKind::Plain);
+  Put(pal, 1024, 32, 1, 0, 0xFFFF0000u);  // refilled red once the palette is free
+  Finish();
+  EXPECT_EQ(Pixel(dst, 16, 32, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(HLX2DQueryBlitsComplete(&dev_, pal->dwSyncObject, 0), SVC_OK);
+}
+
 // Type 3 and type 10 onto each destination format: a fill of red, and a palette of the
 // four colours read through indices of every width.
 TEST_F(EngineTest, FillsAndPaletteBlitsIntoEveryDestinationFormat) {

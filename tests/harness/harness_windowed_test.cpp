@@ -185,7 +185,7 @@ TEST_F(WindowedHarness, CursorParksInTheCornerAndComesBack) {
   });
   ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
   EXPECT_EQ(run.facts["cursor"], "799,479");  // the corner, as far as the screen lets it go
-  EXPECT_NE(run.facts["cursor_after"], run.facts["cursor"]);
+  EXPECT_EQ(run.facts["cursor_after"], "400,240");  // back where it rested: the screen's centre
 }
 
 void CountPowerCalls() {

@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +94,11 @@ TEST_P(StreamScenario, RunsFreezesResumesAndEnds) {
   RunResult r = RunFile(program, "stream_" + program + ".script");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, kStarted + kDeviceLine + kFinished);
+  // The driver's key, as ActivateDevice reads it.
+  EXPECT_NE(testing_support::ReadFile((dir_ / "board/registry.txt").string())
+                .find("[HKEY_LOCAL_MACHINE\\Corvane\\BCExample]\n\"Prefix\"=sz:\"BCE\"\n"
+                      "\"Dll\"=sz:\"bc_example.dll\"\n\"Keep\"=dword:00000001\n"),
+            std::string::npos);
 
   Image frozen1 = ReadPng(dir_ / "board/frozen_1.png");
   Image frozen2 = ReadPng(dir_ / "board/frozen_2.png");
@@ -160,6 +168,8 @@ TEST_P(StreamScenario, FailureRows) {
                             ? "GL ERROR = 502"
                             : "Capture buffers Count 4 doesn't match num stream device buffers 0 - exiting...\n"),
        0, ""},
+      {"driver reports fewer than the extension", "set bce.count 3",
+       kDeviceLine + "Capture buffers Count 3 doesn't match num stream device buffers 4 - exiting...\n", 0, ""},
       {"BCE1: missing", "fault open BCE1:", "!!!!  CreateFile failed : GetLastError() = 55\n", 0, ""},
       {"count request fails", "fault ioctl BCE1: 0x801", "!!!!  DeviceIoControl failed \n", 0, ""},
       {"fills refused for 5 s", "fault ioctl BCE1: 0x800 always",
@@ -176,6 +186,61 @@ TEST_P(StreamScenario, FailureRows) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, StreamScenario, ::testing::Values("brookmere", "brookhaven"));
 
+// Enter's key-down ends the run at once: a key-up alone does not, and nothing of the
+// script after the key-down runs.
+TEST_P(StreamScenario, EnterKeyDownEndsTheRun) {
+  dir_ = FreshDir("enter");
+  std::ofstream(dir_ / "run.script") << "wait 1500\nkey VK_RETURN up\nwait 300\nscreenshot up_only.png\n"
+                                        "key VK_RETURN down\nwait 2000\nscreenshot after_enter.png\n";
+  RunResult r = RunProgram(ProgramPath(GetParam()), {},
+                           {{"BOARD_DIR", (dir_ / "board").string()},
+                            {"BOARD_SCRIPT", (dir_ / "run.script").string()}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kStarted + kDeviceLine + kFinished);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "board/up_only.png")) << "a key-up ended the run";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "board/after_enter.png")) << "the run went on after Enter";
+}
+
+// Every frame shows the buffer filled last: from the trace, the stream texture that the
+// frame's first draw samples is tied to the buffer of the last fill.
+TEST_P(StreamScenario, EachFrameDrawsTheBufferJustFilled) {
+  dir_ = FreshDir("drawn");
+  std::ofstream(dir_ / "run.script") << "wait 1400\nkey VK_RETURN\n";
+  RunResult r = RunProgram(ProgramPath(GetParam()), {},
+                           {{"BOARD_DIR", (dir_ / "board").string()},
+                            {"BOARD_SCRIPT", (dir_ / "run.script").string()},
+                            {"BOARD_TRACE", "+bce,+gl,+egl"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::map<unsigned, int> tie;  // stream texture -> capture buffer
+  unsigned bound = 0;           // the stream target's texture (0: its default)
+  int lastFilled = -1, framesChecked = 0;
+  std::set<int> shown;
+  bool firstDraw = true;
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned a = 0, b = 0;
+    size_t at;
+    if ((at = line.find("IOCTL_BCE_FILL_BUFFER ")) != std::string::npos && line.find("= frame") != std::string::npos) {
+      lastFilled = std::atoi(line.c_str() + at + 22);
+    } else if (std::sscanf(line.c_str(), "trace:gl: glBindTexture(0x8c0d, 0x%x)", &a) == 1) {
+      bound = a;
+    } else if (std::sscanf(line.c_str(), "trace:gl: glTexBindStreamQTX(%u, %u)", &a, &b) == 2) {
+      tie[bound] = static_cast<int>(b);
+    } else if (line.find("glDrawArrays(") != std::string::npos && firstDraw) {
+      firstDraw = false;
+      if (lastFilled < 0) continue;
+      ASSERT_TRUE(tie.count(bound)) << "texture " << bound << " shows no buffer";
+      EXPECT_EQ(tie[bound], lastFilled) << "frame " << framesChecked;
+      shown.insert(tie[bound]);
+      ++framesChecked;
+    } else if (line.find("eglSwapBuffers(") != std::string::npos) {
+      firstDraw = true;
+    }
+  }
+  EXPECT_GT(framesChecked, 8);
+  EXPECT_EQ(shown.size(), 4u) << "every buffer is shown in turn";
+}
+
 // Rows of one program only.
 TEST_F(StreamScenario, BrookmereShowsTheCompilersLogVerbatim) {
   RunResult r = Run("brookmere", "fault call glCompileShader nth 2\nwait 3000\nkey VK_RETURN\n");
@@ -183,6 +248,57 @@ TEST_F(StreamScenario, BrookmereShowsTheCompilersLogVerbatim) {
   EXPECT_EQ(r.out, kStarted + kDeviceLine + "Error: Failed to compile GLSL shader\n" +
                        "0:1(1): error: the shader compiler is unavailable (board fault on glCompileShader; "
                        "100% of tries fail)\n");
+}
+
+// Each failed step of the shader set-up has its line; a log or status the driver could
+// not give counts as an empty log and a failure, never as what memory held.
+TEST_F(StreamScenario, BrookmereShaderFailureLines) {
+  const struct {
+    const char* faults;
+    const char* line;
+  } rows[] = {
+      {"fault call glLinkProgram", "Error: Failed to link GLSL program\n"},
+      {"fault call glValidateProgram", "Error: Failed to validate GLSL program\n"},
+      {"fault call glGetProgramiv", "Error: Failed to link GLSL program\n"},
+      {"fault call glGetShaderiv", "Error: Failed to compile GLSL shader\n"},
+      {"fault call glCompileShader nth 2\nfault call glGetShaderInfoLog", "Error: Failed to compile GLSL shader\n"},
+      {"fault call glLinkProgram\nfault call glGetProgramInfoLog", "Error: Failed to link GLSL program\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.faults);
+    RunResult r = Run("brookmere", std::string(row.faults) + "\nwait 3000\nkey VK_RETURN\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kStarted + kDeviceLine + row.line);
+  }
+}
+
+// A run ends under any fault: with every swap failing and the picture frozen, board time
+// still goes by, so Enter is taken and the run finishes.
+TEST_P(StreamScenario, EndsWhileEverySwapFails) {
+  dir_ = FreshDir("swapfault");
+  RunResult r = RunProgram(ProgramPath(GetParam()), {},
+                           {{"BOARD_DIR", (dir_ / "board").string()},
+                            {"BOARD_SCRIPT", std::string(STREAM_SCENARIO_DIR) + "/stream_" + GetParam() + ".script"},
+                            {"BOARD_FAULTS", "call eglSwapBuffers always"}},
+                           30);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kStarted + kDeviceLine + kFinished);
+}
+
+// A window larger than the graphics core renders gets no surface: EGL's allocation error,
+// never a read outside the frame.
+TEST_P(StreamScenario, ImpossibleWindowSizesFailAsEglAllocation) {
+  for (const auto& size : {std::pair{"2147483647", "1"}, std::pair{"2147483647", "2147483647"}, std::pair{"1", "100000"}}) {
+    SCOPED_TRACE(std::string(size.first) + "x" + size.second);
+    dir_ = FreshDir("hugewindow");
+    std::ofstream(dir_ / "run.script") << "wait 2000\nkey VK_RETURN\n";
+    RunResult r = RunProgram(ProgramPath(GetParam()), {"-width", size.first, "-height", size.second},
+                             {{"BOARD_DIR", (dir_ / "board").string()},
+                              {"BOARD_SCRIPT", (dir_ / "run.script").string()}});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, kStarted);
+    EXPECT_EQ(r.err, "'eglCreateWindowSurface' returned egl error 'EGL_BAD_ALLOC' (0x3003)\n");
+  }
 }
 
 TEST_F(StreamScenario, BrookmereReportsAPendingGlError) {
@@ -201,11 +317,14 @@ TEST_F(StreamScenario, ExtensionNameEachRendererNeeds) {
 
 // What each path releases, and in which order: a completed run, and a loop ended by a
 // driver that never fills, release EGL first; a failure before the loop closes the
-// device first. T = eglTerminate, C = BCE1: closed, D = driver deactivated.
+// device first; the context goes before its surface. x = eglDestroyContext,
+// s = eglDestroySurface, T = eglTerminate, C = BCE1: closed, D = driver deactivated.
 std::string ReleaseOrder(const std::string& trace) {
   std::string order;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
+    if (line.find("eglDestroyContext(") != std::string::npos) order += 'x';
+    if (line.find("eglDestroySurface(") != std::string::npos) order += 's';
     if (line.find("eglTerminate(") != std::string::npos) order += 'T';
     if (line.find("Close BCE1:") != std::string::npos) order += 'C';
     if (line.find("DeactivateDevice BCE1:") != std::string::npos) order += 'D';
@@ -218,12 +337,12 @@ TEST_P(StreamScenario, ReleasesInOrderOnEveryPath) {
     const char* setup;
     const char* order;
   } rows[] = {
-      {"# a completed run", "TCD"},
-      {"fault ioctl BCE1: 0x800 always", "TCD"},
+      {"# a completed run", "xsTCD"},
+      {"fault ioctl BCE1: 0x800 always", "xsTCD"},
       {"fault open BCE1:", "D"},
-      {"fault ioctl BCE1: 0x801", "CDT"},
-      {"set gfx.extension none", "TCDT"},  // InitEgl's own release, then the failure path's
-      {"set bce.buffers 0", "CDT"},
+      {"fault ioctl BCE1: 0x801", "CDxsT"},
+      {"set gfx.extension none", "xsTCDxsT"},  // InitEgl's own release, then the failure path's
+      {"set bce.buffers 0", "CDxsT"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.setup);
@@ -239,10 +358,10 @@ TEST_P(StreamScenario, ReleasesInOrderOnEveryPath) {
 
 // Buffers are asked for in rotation, and Up resumes with the one after the last filled;
 // while frozen no fill goes out (beyond the one of the pass that takes the key).
-TEST_F(StreamScenario, FillsInRotationAndNotWhileFrozen) {
+TEST_P(StreamScenario, FillsInRotationAndNotWhileFrozen) {
   dir_ = FreshDir("rotation");
   std::ofstream(dir_ / "run.script") << "wait 1300\nkey VK_DOWN\nwait 400\nkey VK_UP\nwait 300\nkey VK_RETURN\n";
-  RunResult r = RunProgram(ProgramPath("brookmere"), {},
+  RunResult r = RunProgram(ProgramPath(GetParam()), {},
                            {{"BOARD_DIR", (dir_ / "board").string()},
                             {"BOARD_SCRIPT", (dir_ / "run.script").string()},
                             {"BOARD_TRACE", "+bce,+script"}});
