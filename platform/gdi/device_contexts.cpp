@@ -119,10 +119,11 @@ bool ResolveDC(HDC hdc, DcTarget* out) {
   DcTarget t;
   t.hwnd = dc->hwnd;
   if (dc->kind == DcKind::Memory) {
-    t.bitmap = BitmapOf(static_cast<HBITMAP>(dc->state.bitmap));
-    t.area = RECT{0, 0, t.bitmap->width, t.bitmap->height};
     // The one-pixel bitmap a memory DC starts with takes no drawing.
-    if (dc->state.bitmap != DefaultBitmap()) t.visible.push_back(t.area);
+    if ((t.bitmap = BitmapOf(static_cast<HBITMAP>(dc->state.bitmap)))) {
+      t.area = RECT{0, 0, t.bitmap->width, t.bitmap->height};
+      if (dc->state.bitmap != DefaultBitmap()) t.visible.push_back(t.area);
+    }
   } else if (!dc->hwnd) {
     t.area = ScreenRect();
     t.visible.push_back(t.area);

@@ -35,7 +35,8 @@ TEST_F(Controls, SystemColoursChangeForTheWholeBoardAndWindowsAreTold) {
 
   // One bad index: nothing changes.
   const INT bad[] = {COLOR_BTNFACE, 99};
-  EXPECT_FALSE(SetSysColors(2, bad, colours));
+  const COLORREF others[] = {RGB(7, 7, 7), RGB(8, 8, 8)};
+  EXPECT_FALSE(SetSysColors(2, bad, others));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(SetSysColors(1, nullptr, colours));
   EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(1, 2, 3));

@@ -59,6 +59,7 @@ TEST_F(Surfaces, AMemoryDcDrawsIntoItsBitmapAndBackOntoAWindow) {
   FillRect(mem, &right, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EXPECT_EQ(SetPixel(mem, 1, 2, RGB(255, 0, 0)), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(mem, 4, 0), CLR_INVALID) << "off the bitmap";
+  EXPECT_EQ(SetPixel(mem, 3, 1, RGB(0x12, 0x34, 0x56)), RGB(0x10, 0x34, 0x52)) << "what RGB565 holds";
 
   // Onto a window whose left part is off the screen: only the visible part changes.
   HWND a = Make("a", WS_VISIBLE, 0, {-1, 10, 100, 100});
@@ -131,19 +132,19 @@ TEST_F(Surfaces, RasterOperationsCombinePatternSourceAndDestination) {
 }
 
 TEST_F(Surfaces, TransfersClipToTheDestinationAndTakeOnlyWhatTheSourceHas) {
-  // Destination bitmap 4 x 4 of zeros; source bitmap 2 x 2 with distinct pixels.
+  // Destination bitmap 4 x 4 of nines; source bitmap 2 x 2 with distinct pixels.
   uint32_t *src, *dst;
   HBITMAP sb, db;
-  HDC s = Memory(2, 2, 0, &src, &sb), d = Memory(4, 4, 0, &dst, &db);
+  HDC s = Memory(2, 2, 0, &src, &sb), d = Memory(4, 4, 9, &dst, &db);
   src[0] = 1, src[1] = 2, src[2] = 3, src[3] = 4;
   // 3 x 3 from source (-1, 0) to (2, 2): one column and one row of it lie off the source,
   // and the block runs past the destination's right and bottom edges.
   EXPECT_TRUE(BitBlt(d, 2, 2, 3, 3, s, -1, 0, SRCCOPY));
   const uint32_t expected[16] = {
-      0, 0, 0, 0,  //
-      0, 0, 0, 0,  //
-      0, 0, 0, 1,  //
-      0, 0, 0, 3,  //
+      9, 9, 9, 9,  //
+      9, 9, 9, 9,  //
+      9, 9, 9, 1,  //
+      9, 9, 9, 3,  //
   };
   for (int i = 0; i < 16; ++i) EXPECT_EQ(dst[i], expected[i]) << "pixel " << i;
 

@@ -84,7 +84,7 @@ TEST_F(Text, PlacementInTheRectangle) {
 }
 
 TEST_F(Text, CalcRectMeasuresLinesWordsAndPrefixes) {
-  Canvas(4, 4);
+  Canvas(40, 40);
   const int h = Extent(u"x").cy;
   const int aa = Extent(u"aa").cx, a = Extent(u"a").cx;
   struct Case {
@@ -106,13 +106,13 @@ TEST_F(Text, CalcRectMeasuresLinesWordsAndPrefixes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RECT r = Calc(c.text, c.format, RECT{10, 20, 10 + c.width, 20});
-    EXPECT_EQ(r.left, 10);
-    EXPECT_EQ(r.top, 20);
+    RECT r = Calc(c.text, c.format, RECT{1, 2, 1 + c.width, 40});
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(r.top, 2);
     EXPECT_EQ(r.right - r.left, c.right);
     EXPECT_EQ(r.bottom - r.top, c.bottom);
   }
-  EXPECT_EQ(Count(kWhite), 16) << "measuring draws nothing";
+  EXPECT_EQ(Count(kWhite), 40 * 40) << "measuring draws nothing";
 }
 
 TEST_F(Text, TheRectangleClipsUnlessToldNot) {
