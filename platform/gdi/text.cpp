@@ -159,7 +159,8 @@ int WINAPI DrawTextW(HDC hDC, LPCWSTR lpString, int nCount, LPRECT lpRect, UINT 
   gdi::ResolveDC(hDC, &t);
 
   size_t n = nCount >= 0 ? static_cast<size_t>(nCount) : std::char_traits<char16_t>::length(lpString);
-  auto clamp = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, -(1 << 30), 1 << 30)); };
+  // Kept small enough that widths, centring and the DC's origin cannot overflow.
+  auto clamp = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, -(1 << 28), 1 << 28)); };
   RECT r{clamp(lpRect->left), clamp(lpRect->top), clamp(lpRect->right), clamp(lpRect->bottom)};
   std::vector<Line> lines = LayOut(*font, Decode(lpString, n), uFormat, std::max<LONG>(0, r.right - r.left));
   const int lineHeight = font->metrics().height;
