@@ -117,6 +117,9 @@ inline constexpr CallInfo kTable[] = {
     Win32("CreateSolidBrush", ERROR_NOT_ENOUGH_MEMORY), Win32("CreatePen", ERROR_NOT_ENOUGH_MEMORY),
     Win32("GetObjectType", ERROR_INVALID_HANDLE), Win32("DeleteObject", ERROR_INVALID_HANDLE),
     Win32("GetSysColor", ERROR_INVALID_PARAMETER), Win32("GetSysColorBrush", ERROR_INVALID_PARAMETER),
+    Win32("BitBlt", ERROR_INVALID_PARAMETER), Win32("PatBlt", ERROR_INVALID_PARAMETER),
+    Win32("CreateCompatibleDC", ERROR_NOT_ENOUGH_MEMORY), Win32("CreateCompatibleBitmap", ERROR_NOT_ENOUGH_MEMORY),
+    Win32("CreateDIBSection", ERROR_NOT_ENOUGH_MEMORY), Win32("CreateFontIndirectW", ERROR_NOT_ENOUGH_MEMORY),
     // the graphics core's services
     Svc("ServicesConnect"), Svc("ServicesDisconnect"), Svc("ServicesEnumerateClassIds"),
     Svc("ServicesEnumerateDevices"), Svc("ServicesAcquireDeviceData"), Svc("KZMSRVOpenDCDevice"),

@@ -1,7 +1,11 @@
-// Device contexts: GetDC/ReleaseDC, the DCs BeginPaint hands out, and what each holds
-// selected. A DC keeps only its window's handle; where it draws is asked of the window
-// core at each use, so a DC of a window that moved, got covered or was destroyed
-// draws where the window is now, or nowhere.
+// Device contexts: GetDC/ReleaseDC, the DCs BeginPaint hands out, memory DCs, and what
+// each holds: selected objects, colours, background mode and origin.
+//
+// A window's DC keeps only its window's handle; where it draws is asked of the window
+// core at each use, so a DC of a window that moved, got covered or was destroyed draws
+// where the window is now, or nowhere. A memory DC draws into the bitmap selected into
+// it.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -18,31 +22,32 @@ namespace {
 
 constexpr uintptr_t kDcBase = 0x00D10000;
 
+enum class DcKind { Window, Paint, Memory };
+
 struct Dc {
-  HWND hwnd = nullptr;  // null: the screen
-  bool forPaint = false;
+  DcKind kind = DcKind::Window;
+  HWND hwnd = nullptr;  // null: the screen (window DCs only)
   bool clipped = false;
   RECT clip{};  // client coordinates
-  HGDIOBJ brush = nullptr;
-  HGDIOBJ pen = nullptr;
-  HGDIOBJ font = nullptr;
+  POINT viewportOrigin{};
+  DcState state;
 };
 
-struct DcState {
+struct DcTable {
   std::map<uintptr_t, Dc> dcs;
   uintptr_t next = kDcBase;
   WindowAreaSource areas;
 };
 
-DcState& State() {
-  static DcState s;
+DcTable& State() {
+  static DcTable s;
   return s;
 }
 
 const bool registered = [] {
   board::OnSessionOpen([] {
     WindowAreaSource keep = std::move(State().areas);
-    State() = DcState{};
+    State() = DcTable{};
     State().areas = std::move(keep);
   });
   return true;
@@ -54,7 +59,23 @@ Dc* Find(HDC hdc) {
   return it == s.dcs.end() ? nullptr : &it->second;
 }
 
+Dc* FindOrFail(HDC hdc) {
+  Dc* dc = Find(hdc);
+  if (!dc) SetLastError(ERROR_INVALID_HANDLE);
+  return dc;
+}
+
 RECT ScreenRect() { return RECT{0, 0, board::TheScreen().Width(), board::TheScreen().Height()}; }
+
+HDC Add(Dc dc) {
+  dc.state.brush = GetStockObject(WHITE_BRUSH);
+  dc.state.pen = GetStockObject(BLACK_PEN);
+  dc.state.font = GetStockObject(SYSTEM_FONT);
+  auto& s = State();
+  uintptr_t v = s.next++;
+  s.dcs[v] = dc;
+  return reinterpret_cast<HDC>(v);
+}
 
 }  // namespace
 
@@ -67,35 +88,43 @@ HDC OpenDC(HWND hwnd, const RECT* clip, bool forPaint) {
     if (!s.areas || !s.areas(hwnd, &area)) return nullptr;
   }
   Dc dc;
+  dc.kind = forPaint ? DcKind::Paint : DcKind::Window;
   dc.hwnd = hwnd;
-  dc.forPaint = forPaint;
   if (clip) {
     dc.clipped = true;
     dc.clip = *clip;
   }
-  dc.brush = GetStockObject(WHITE_BRUSH);
-  dc.pen = GetStockObject(BLACK_PEN);
-  dc.font = GetStockObject(SYSTEM_FONT);
-  uintptr_t v = s.next++;
-  s.dcs[v] = dc;
-  return reinterpret_cast<HDC>(v);
+  return Add(dc);
 }
 
 bool CloseDC(HDC hdc, bool forPaint) {
   Dc* dc = Find(hdc);
-  if (!dc || dc->forPaint != forPaint) return false;
+  if (!dc || dc->kind != (forPaint ? DcKind::Paint : DcKind::Window)) return false;
   State().dcs.erase(reinterpret_cast<uintptr_t>(hdc));
   return true;
 }
 
 bool IsDC(HDC hdc) { return Find(hdc) != nullptr; }
 
+bool GetDcState(HDC hdc, DcState* out) {
+  Dc* dc = Find(hdc);
+  if (!dc) return false;
+  *out = dc->state;
+  return true;
+}
+
 bool ResolveDC(HDC hdc, DcTarget* out) {
   Dc* dc = Find(hdc);
   if (!dc) return false;
   DcTarget t;
   t.hwnd = dc->hwnd;
-  if (!dc->hwnd) {
+  if (dc->kind == DcKind::Memory) {
+    // The one-pixel bitmap a memory DC starts with takes no drawing.
+    if ((t.bitmap = BitmapOf(static_cast<HBITMAP>(dc->state.bitmap)))) {
+      t.area = RECT{0, 0, t.bitmap->width, t.bitmap->height};
+      if (dc->state.bitmap != DefaultBitmap()) t.visible.push_back(t.area);
+    }
+  } else if (!dc->hwnd) {
     t.area = ScreenRect();
     t.visible.push_back(t.area);
   } else {
@@ -112,14 +141,17 @@ bool ResolveDC(HDC hdc, DcTarget* out) {
     OffsetRect(&c, t.area.left, t.area.top);
     IntersectList(&t.visible, c);
   }
-  IntersectList(&t.visible, ScreenRect());
+  if (!t.bitmap) IntersectList(&t.visible, ScreenRect());
+  auto clamp = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, -(1 << 30), 1 << 30)); };
+  t.origin = POINT{clamp(static_cast<long long>(t.area.left) + dc->viewportOrigin.x),
+                   clamp(static_cast<long long>(t.area.top) + dc->viewportOrigin.y)};
   *out = std::move(t);
   return true;
 }
 
 bool ObjectSelected(HGDIOBJ obj) {
   for (const auto& [h, dc] : State().dcs)
-    if (dc.brush == obj || dc.pen == obj || dc.font == obj) return true;
+    if (dc.state.brush == obj || dc.state.pen == obj || dc.state.font == obj || dc.state.bitmap == obj) return true;
   return false;
 }
 
@@ -137,7 +169,7 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
   if (kernel::Enter("ReleaseDC")) return 0;
   gdi::Dc* dc = gdi::Find(hDC);
   // Only a DC from GetDC, given back with the window it was taken for.
-  if (!dc || dc->forPaint || dc->hwnd != hWnd) {
+  if (!dc || dc->kind != gdi::DcKind::Window || dc->hwnd != hWnd) {
     board::trace::Log("gdi", "ReleaseDC(%p, %p): not a DC of that window", static_cast<void*>(hWnd),
                       static_cast<void*>(hDC));
     SetLastError(ERROR_INVALID_HANDLE);
@@ -154,6 +186,32 @@ HWND WINAPI WindowFromDC(HDC hDC) {
   return dc ? dc->hwnd : nullptr;
 }
 
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
+  if (kernel::Enter("CreateCompatibleDC")) return nullptr;
+  // Null stands for the screen; anything else must be a DC.
+  if (hdc && !gdi::FindOrFail(hdc)) return nullptr;
+  gdi::Dc dc;
+  dc.kind = gdi::DcKind::Memory;
+  dc.state.bitmap = gdi::DefaultBitmap();
+  HDC mem = gdi::Add(dc);
+  board::trace::Log("gdi", "CreateCompatibleDC(%p) = %p", static_cast<void*>(hdc), static_cast<void*>(mem));
+  return mem;
+}
+
+BOOL WINAPI DeleteDC(HDC hdc) {
+  gdi::Dc* dc = gdi::Find(hdc);
+  // A DC from GetDC or BeginPaint goes back through ReleaseDC or EndPaint.
+  if (!dc || dc->kind != gdi::DcKind::Memory) {
+    board::trace::Log("gdi", "DeleteDC(%p): no memory DC", static_cast<void*>(hdc));
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // Whatever it still holds selected is free again; the objects themselves stay.
+  gdi::State().dcs.erase(reinterpret_cast<uintptr_t>(hdc));
+  board::trace::Log("gdi", "DeleteDC(%p)", static_cast<void*>(hdc));
+  return TRUE;
+}
+
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
   if (kernel::Enter("SelectObject")) return nullptr;
   gdi::Dc* dc = gdi::Find(hdc);
@@ -162,8 +220,94 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  HGDIOBJ* slot = kind == OBJ_BRUSH ? &dc->brush : kind == OBJ_PEN ? &dc->pen : &dc->font;
+  HGDIOBJ* slot = kind == OBJ_BRUSH ? &dc->state.brush
+                  : kind == OBJ_PEN ? &dc->state.pen
+                  : kind == OBJ_FONT ? &dc->state.font
+                                     : &dc->state.bitmap;
+  if (kind == OBJ_BITMAP && *slot != hgdiobj) {
+    // A bitmap is drawn into through one memory DC at a time.
+    bool refused = dc->kind != gdi::DcKind::Memory || (hgdiobj != gdi::DefaultBitmap() && gdi::ObjectSelected(hgdiobj));
+    if (refused) {
+      board::trace::Log("gdi", "SelectObject(%p, %p): bitmap refused", static_cast<void*>(hdc), hgdiobj);
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
   HGDIOBJ old = *slot;
   *slot = hgdiobj;
   return old;
+}
+
+HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT uObjectType) {
+  gdi::Dc* dc = gdi::FindOrFail(hdc);
+  if (!dc) return nullptr;
+  switch (uObjectType) {
+    case OBJ_BRUSH: return dc->state.brush;
+    case OBJ_PEN: return dc->state.pen;
+    case OBJ_FONT: return dc->state.font;
+    case OBJ_BITMAP: return dc->state.bitmap;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF crColor) {
+  gdi::Dc* dc = gdi::FindOrFail(hdc);
+  if (!dc) return CLR_INVALID;
+  COLORREF old = dc->state.textColour;
+  dc->state.textColour = crColor & 0xFFFFFF;
+  return old;
+}
+
+COLORREF WINAPI GetTextColor(HDC hdc) {
+  gdi::Dc* dc = gdi::FindOrFail(hdc);
+  return dc ? dc->state.textColour : CLR_INVALID;
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF crColor) {
+  gdi::Dc* dc = gdi::FindOrFail(hdc);
+  if (!dc) return CLR_INVALID;
+  COLORREF old = dc->state.bkColour;
+  dc->state.bkColour = crColor & 0xFFFFFF;
+  return old;
+}
+
+COLORREF WINAPI GetBkColor(HDC hdc) {
+  gdi::Dc* dc = gdi::FindOrFail(hdc);
+  return dc ? dc->state.bkColour : CLR_INVALID;
+}
+
+int WINAPI SetBkMode(HDC hdc, int iBkMode) {
+  gdi::Dc* dc = gdi::FindOrFail(hdc);
+  if (!dc) return 0;
+  if (iBkMode != TRANSPARENT && iBkMode != OPAQUE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  int old = dc->state.bkMode;
+  dc->state.bkMode = iBkMode;
+  return old;
+}
+
+int WINAPI GetBkMode(HDC hdc) {
+  gdi::Dc* dc = gdi::FindOrFail(hdc);
+  return dc ? dc->state.bkMode : 0;
+}
+
+BOOL WINAPI SetViewportOrgEx(HDC hdc, int X, int Y, LPPOINT lpPoint) {
+  gdi::Dc* dc = gdi::FindOrFail(hdc);
+  if (!dc) return FALSE;
+  if (lpPoint) *lpPoint = dc->viewportOrigin;
+  dc->viewportOrigin = POINT{X, Y};
+  return TRUE;
+}
+
+BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lpPoint) {
+  gdi::Dc* dc = gdi::FindOrFail(hdc);
+  if (!dc || !lpPoint) {
+    if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpPoint = dc->viewportOrigin;
+  return TRUE;
 }

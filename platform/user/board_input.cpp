@@ -64,6 +64,7 @@ void StartSession() {
   ResetBoxes();
   ResetCursor();
   gdi::SetWindowAreaSource(AreaOf);
+  gdi::SetSysColourChangeSink(AnnounceSysColourChange);
 
   board::input::Handlers h;
   h.key = [](uint32_t vk, board::input::KeyEdge edge) {

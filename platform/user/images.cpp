@@ -192,6 +192,7 @@ const IconImageInfo* ChooseIconImage(const std::vector<IconImageInfo>& images, i
 }
 
 const Picture* IconPicture(HICON icon) {
+  if (!gdi::IsIcon(icon)) return nullptr;  // destroyed since
   auto& icons = State().icons;
   auto it = icons.find(reinterpret_cast<uintptr_t>(icon));
   return it == icons.end() ? nullptr : &it->second;
@@ -212,7 +213,7 @@ HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
     SetLastError(error);
     return nullptr;
   }
-  return gdi::MakeBitmap({picture.width, picture.height, picture.bitsPerPixel, std::move(picture.rgb)});
+  return gdi::CreateBitmapFromPixels(picture.width, picture.height, picture.bitsPerPixel, picture.rgb);
 }
 
 HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
@@ -234,16 +235,10 @@ HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
     SetLastError(error);
     return nullptr;
   }
-  auto& s = State();
-  uintptr_t v = ++s.next;
-  s.icons[v] = std::move(picture);
-  return reinterpret_cast<HICON>(v);
-}
-
-BOOL WINAPI DestroyIcon(HICON hIcon) {
-  if (!State().icons.erase(reinterpret_cast<uintptr_t>(hIcon))) {
-    SetLastError(ERROR_INVALID_ICON_HANDLE);
-    return FALSE;
-  }
-  return TRUE;
+  // GDI draws the icon; the decoded picture stays here for what the resource asked of it.
+  std::vector<uint8_t> mask(picture.opaque.size());
+  for (size_t i = 0; i < mask.size(); ++i) mask[i] = picture.opaque[i] ? 0 : 1;
+  HICON icon = gdi::CreateIconFromPixels(picture.width, picture.height, picture.rgb, mask);
+  if (icon) State().icons[reinterpret_cast<uintptr_t>(icon)] = std::move(picture);
+  return icon;
 }

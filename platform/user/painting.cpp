@@ -101,6 +101,12 @@ void SendPaint(HWND hwnd, const char* how) {
   if ((w = Find(hwnd)) && w->validations == before) Validate(hwnd);
 }
 
+void AnnounceSysColourChange() {
+  std::vector<HWND> order = Windows().topLevel;
+  for (HWND h : order)
+    if (Find(h)) CallProc(h, WM_SYSCOLORCHANGE, 0, 0, "send");
+}
+
 }  // namespace user
 
 using namespace user;

@@ -99,6 +99,8 @@ void Validate(HWND hwnd);
 void Expose(HWND leaving, const RECT& screenRect);
 HWND NextToPaint(HWND filter);
 void SendPaint(HWND hwnd, const char* how);
+// Tells every top-level window that the system colours changed (WM_SYSCOLORCHANGE).
+void AnnounceSysColourChange();
 
 // The queue.
 struct MessageFilter {

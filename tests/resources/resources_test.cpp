@@ -187,7 +187,7 @@ TEST_F(Resources, BitmapsOfEveryDepthAndRowOrder) {
     EXPECT_EQ(bits->bitsPerPixel, b.spec.bits);
     for (int y = 0; y < b.spec.height; ++y)
       for (int x = 0; x < b.spec.width; ++x)
-        ASSERT_EQ(bits->rgb[y * b.spec.width + x], test_images::kColours[test_images::ColourIndex(b.spec.bits, x, y)])
+        ASSERT_EQ(bits->Get(x, y), test_images::kColours[test_images::ColourIndex(b.spec.bits, x, y)])
             << "at " << x << "," << y;
     EXPECT_TRUE(DeleteObject(bitmap));
   }

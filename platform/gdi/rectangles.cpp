@@ -1,7 +1,10 @@
-// Rectangle helpers. A null pointer fails rather than faulting.
+// Rectangle helpers, used by GDI and the window core alike. A null pointer fails rather
+// than faulting.
 #include <algorithm>
 
-#include "user/window_manager.h"
+#include <windows.h>
+
+#include "board/calls.h"
 
 namespace {
 bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
