@@ -36,12 +36,12 @@ std::u16string Upper(std::u16string s) {
 
 // Run-time registrations, by upper-case name.
 std::map<std::u16string, DriverFactory>& Drivers() {
-  static std::map<std::u16string, DriverFactory> drivers;
+  static std::map<std::u16string, DriverFactory>& drivers = *new std::map<std::u16string, DriverFactory>;
   return drivers;
 }
 
 std::map<std::u16string, DriverFactory>& BootDevices() {
-  static std::map<std::u16string, DriverFactory> devices;
+  static std::map<std::u16string, DriverFactory>& devices = *new std::map<std::u16string, DriverFactory>;
   return devices;
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "board/session.h"
 #include "board/trace.h"
 
 namespace board::faults {
@@ -25,7 +26,7 @@ struct Fault {
 };
 
 std::vector<Fault>& Faults() {
-  static std::vector<Fault> faults;
+  static std::vector<Fault>& faults = *new std::vector<Fault>;
   return faults;
 }
 
@@ -152,6 +153,17 @@ bool AddList(const std::string& specs, std::string* error) {
 void Clear() { Faults().clear(); }
 
 bool Call(const char* name, uint32_t* code) {
+  // Outside the session: before it opens there is no board to act on, so the call fails
+  // with its default code; once it closed, faults are over and the call goes through.
+  switch (SessionPhase()) {
+    case Phase::BeforeOpen:
+      trace::Log("script", "%s called before the board session opened; it fails", name);
+      return true;
+    case Phase::Closed:
+      return false;
+    case Phase::Open:
+      break;
+  }
   bool fail = false;
   for (auto& f : Faults()) {
     if (f.kind != Kind::Call || f.target != name) continue;

@@ -111,9 +111,9 @@ void Screen::PutRgbaRows(int x, int y, int w, int h, const uint8_t* rgba, int sr
 }
 
 Screen& TheScreen() {
-  static Screen screen = [] {
-    Screen s;
-    s.Configure(ScreenConfig{});
+  static Screen& screen = *[] {
+    auto* s = new Screen;
+    s->Configure(ScreenConfig{});
     return s;
   }();
   return screen;

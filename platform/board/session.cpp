@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 #include "board/clock.h"
 #include "board/faults.h"
@@ -19,17 +18,12 @@ namespace {
 struct SessionState {
   std::filesystem::path dir = "board";
   std::string screenshot;
-  bool open = false;
+  Phase phase = Phase::BeforeOpen;
 };
 
 SessionState& State() {
-  static SessionState s;
+  static SessionState& s = *new SessionState;
   return s;
-}
-
-std::vector<std::function<void()>>& Resets() {
-  static std::vector<std::function<void()>> resets;
-  return resets;
 }
 
 const char* Env(const char* name) {
@@ -120,15 +114,14 @@ bool OpenSession(const SessionOptions& options, std::string* error) {
   ParseScreenConfig(settings::Get("screen"), &screen, &why);
   TheScreen().Configure(screen);
 
-  for (auto& reset : Resets()) reset();
-  s.open = true;
+  s.phase = Phase::Open;
   return true;
 }
 
 void CloseSession() {
   auto& s = State();
-  if (!s.open) return;
-  s.open = false;
+  if (s.phase != Phase::Open) return;
+  s.phase = Phase::Closed;
   if (!s.screenshot.empty()) {
     std::string why;
     if (!TheScreen().WritePng(DumpPath(s.screenshot).string(), &why)) std::fprintf(stderr, "board: %s\n", why.c_str());
@@ -144,7 +137,7 @@ std::filesystem::path DumpPath(const std::string& path) {
   return p.is_absolute() ? p : State().dir / p;
 }
 
-void OnSessionOpen(std::function<void()> reset) { Resets().push_back(std::move(reset)); }
+Phase SessionPhase() { return State().phase; }
 
 void EndRun(int code, const std::string& why) {
   std::fflush(stdout);

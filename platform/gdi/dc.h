@@ -24,6 +24,10 @@ struct WindowArea {
 using WindowAreaSource = std::function<bool(HWND, WindowArea*)>;
 void SetWindowAreaSource(WindowAreaSource source);
 
+// Starts GDI over for a new board session: no DCs, no objects, no area source.
+void StartSession();
+void ResetObjects();
+
 // Opens a DC for a window's client area (or the screen for a null window). `clip`, in
 // client coordinates, narrows it further (a paint DC is clipped to the update region).
 // Returns null for a handle that is no window.
@@ -58,6 +62,7 @@ bool ObjectSelected(HGDIOBJ obj);
 DWORD ObjectKind(HGDIOBJ obj);
 
 // Rectangle lists: the visible parts of an area.
+inline RECT Moved(const RECT& r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 bool Intersect(const RECT& a, const RECT& b, RECT* out);
 // a minus b: up to four rectangles.
 void SubtractRect(const RECT& a, const RECT& b, std::vector<RECT>* out);

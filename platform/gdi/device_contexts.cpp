@@ -9,7 +9,6 @@
 
 #include "board/faults.h"
 #include "board/screen.h"
-#include "board/session.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
 
@@ -35,18 +34,9 @@ struct DcState {
 };
 
 DcState& State() {
-  static DcState s;
+  static DcState& s = *new DcState;
   return s;
 }
-
-const bool registered = [] {
-  board::OnSessionOpen([] {
-    WindowAreaSource keep = std::move(State().areas);
-    State() = DcState{};
-    State().areas = std::move(keep);
-  });
-  return true;
-}();
 
 Dc* Find(HDC hdc) {
   auto& s = State();
@@ -57,6 +47,12 @@ Dc* Find(HDC hdc) {
 RECT ScreenRect() { return RECT{0, 0, board::TheScreen().Width(), board::TheScreen().Height()}; }
 
 }  // namespace
+
+// The window core sets its area source again when it starts over, after this.
+void StartSession() {
+  State() = DcState{};
+  ResetObjects();
+}
 
 void SetWindowAreaSource(WindowAreaSource source) { State().areas = std::move(source); }
 
@@ -108,9 +104,7 @@ bool ResolveDC(HDC hdc, DcTarget* out) {
     // A window that is gone keeps its DC valid but draws nowhere.
   }
   if (dc->clipped) {
-    RECT c = dc->clip;
-    OffsetRect(&c, t.area.left, t.area.top);
-    IntersectList(&t.visible, c);
+    IntersectList(&t.visible, Moved(dc->clip, t.area.left, t.area.top));
   }
   IntersectList(&t.visible, ScreenRect());
   *out = std::move(t);

@@ -33,8 +33,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  RECT r = *lprc;
-  OffsetRect(&r, t.area.left, t.area.top);
+  RECT r = gdi::Moved(*lprc, t.area.left, t.area.top);
   auto& screen = board::TheScreen();
   for (const auto& v : t.visible) {
     RECT part;

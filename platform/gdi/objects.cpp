@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include "board/faults.h"
-#include "board/session.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
 
@@ -81,14 +80,16 @@ struct ObjectState {
 };
 
 ObjectState& State() {
-  static ObjectState s;
+  static ObjectState& s = *new ObjectState;
   return s;
 }
 
-const bool registered = [] {
-  board::OnSessionOpen([] { State() = ObjectState{}; });
-  return true;
-}();
+}  // namespace
+
+void ResetObjects() { State() = ObjectState{}; }
+
+namespace {
+
 
 uintptr_t Value(const void* h) { return reinterpret_cast<uintptr_t>(h); }
 

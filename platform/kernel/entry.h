@@ -11,6 +11,12 @@ namespace kernel {
 // last error is set to it.
 bool EnterCall(const char* call, DWORD* code, DWORD defaultCode = ERROR_GEN_FAILURE);
 
+// For a call the platform declares but does not provide yet: traces "NAME not
+// implemented" on the call's channel and sets ERROR_CALL_NOT_IMPLEMENTED. The call then
+// returns its failure value, so a program meets a refusal it can handle, not a missing
+// symbol.
+void NotImplemented(const char* channel, const char* call);
+
 // The same for calls that report failure only through the last error.
 inline bool Entered(const char* call, DWORD defaultCode = ERROR_GEN_FAILURE) {
   DWORD code;
@@ -21,8 +27,11 @@ inline bool Entered(const char* call, DWORD defaultCode = ERROR_GEN_FAILURE) {
 
 namespace kernel {
 
-// How each kernel module starts over for a new session. entry.cpp runs them in this
-// order when the board opens a session.
+// Starts the kernel over for a new board session: closes what the last one left open,
+// then starts each module below in turn.
+void StartSession();
+
+// How each kernel module starts over for a new session, in StartSession's order.
 void ResetErrors();
 void ResetDevices();  // after the handles are closed; creates the boot devices
 void ResetPower();

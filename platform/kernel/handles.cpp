@@ -12,7 +12,7 @@ struct Table {
 };
 
 Table& TheTable() {
-  static Table t;
+  static Table& t = *new Table;
   return t;
 }
 

@@ -2,7 +2,6 @@
 // a 16-bit atom that can stand for its name.
 #include <vector>
 
-#include "board/session.h"
 #include "board/trace.h"
 #include "kernel/strings.h"
 #include "user/window_manager.h"
@@ -19,7 +18,7 @@ struct ClassState {
 };
 
 ClassState& State() {
-  static ClassState s;
+  static ClassState& s = *new ClassState;
   return s;
 }
 

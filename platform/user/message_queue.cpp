@@ -27,7 +27,7 @@ struct QueueState {
 };
 
 QueueState& State() {
-  static QueueState s;
+  static QueueState& s = *new QueueState;
   return s;
 }
 

@@ -17,7 +17,7 @@ RECT ScreenRect() { return RECT{0, 0, board::TheScreen().Width(), board::TheScre
 
 // Unset until the program moves it: then it rests at the centre of the screen.
 std::optional<POINT>& Cursor() {
-  static std::optional<POINT> cursor;
+  static std::optional<POINT>& cursor = *new std::optional<POINT>;
   return cursor;
 }
 

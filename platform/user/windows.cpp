@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "board/screen.h"
-#include "board/session.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
 #include "kernel/strings.h"
@@ -18,11 +17,6 @@ constexpr int kCaptionHeight = 20;
 
 // The far edge of a window, kept within range for any position and size.
 LONG Edge(int from, int size) { return static_cast<LONG>(std::min<int64_t>(int64_t{from} + size, INT32_MAX)); }
-
-const bool registered = [] {
-  board::OnSessionOpen(StartSession);
-  return true;
-}();
 
 
 // Where a new top-level window goes: top of its band, topmost windows above the rest.
@@ -115,7 +109,7 @@ bool NameMatches(const Window& w, LPCWSTR nameOrAtom) {
 }  // namespace
 
 WindowState& Windows() {
-  static WindowState s;
+  static WindowState& s = *new WindowState;
   return s;
 }
 

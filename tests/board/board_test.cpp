@@ -10,6 +10,7 @@
 #include "board/script.h"
 #include "board/session.h"
 #include "board/settings.h"
+#include "startup/parts.h"
 #include "support/board_fixture.h"
 #include "support/run_program.h"
 
@@ -54,13 +55,16 @@ TEST(Script, SettingsApplyBeforeTheProgramWhereverTheyStand) {
   options.scriptText = "wait 100\nkey VK_RETURN\nset screen 640x480 argb8888\n";
   options.console = false;
   std::string error;
-  ASSERT_TRUE(board::OpenSession(options, &error)) << error;
+  ASSERT_TRUE(startup::OpenBoard(options, &error)) << error;
   EXPECT_EQ(board::TheScreen().Width(), 640);
   EXPECT_EQ(board::TheScreen().Format(), board::PixelFormat::ARGB8888);
   EXPECT_TRUE(board::IsVirtualClock());
 }
 
-TEST(Faults, ModesFailTheRightAttempts) {
+// Faults apply to calls made in a session.
+class Faults : public BoardTest {};
+
+TEST_F(Faults, ModesFailTheRightAttempts) {
   struct Case {
     const char* spec;
     std::vector<bool> fails;  // attempt 1, 2, 3, 4
@@ -82,7 +86,7 @@ TEST(Faults, ModesFailTheRightAttempts) {
   board::faults::Clear();
 }
 
-TEST(Faults, CarryTheirErrorCodeAndTarget) {
+TEST_F(Faults, CarryTheirErrorCodeAndTarget) {
   board::faults::Clear();
   std::string error;
   ASSERT_TRUE(board::faults::AddList("call eglCreateContext error 0x3005; ioctl bce1: 0x801 always; open TVD0:", &error));
@@ -148,6 +152,20 @@ TEST(ScriptedRun, StartsAndEndsAsTheScriptSays) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
   }
+}
+
+// Program globals live longer than the session: a constructor runs before it opens and
+// a destructor after it closed. The first is refused and leaves no file anywhere; the
+// second still finishes and closes its file, which keeps everything it was given.
+TEST(ProgramGlobals, CallsBeforeTheSessionFailAndCallsAfterItActOnWhatItLeft) {
+  auto dir = testing_support::FreshDir("lifetime");
+  auto r = RunProgram(ProgramPath("lifetime_probe"), {}, {{"BOARD_DIR", (dir / "board").string()}, {"BOARD_SCRIPT", "/dev/null"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "early: refused, error 31\nmain: opened 1\nlate: wrote 1, closed 1, closed again 0\n") << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testing_support::ReadFile((dir / "board/fs/late.txt").string()), "written in WinMain; written at exit");
+  EXPECT_FALSE(std::filesystem::exists(dir / "board/fs/early.txt"));
+  EXPECT_FALSE(std::filesystem::exists("board"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "board/clock.h"
 #include "board/session.h"
 #include "board/trace.h"
+#include "startup/parts.h"
 #include "kernel/strings.h"
 #include "support/board_fixture.h"
 
@@ -28,7 +29,7 @@ Run RunHarness(const std::string& commandLine, const std::string& script, void (
     options.virtualClock = true;
     options.console = false;
     std::string error;
-    if (!board::OpenSession(options, &error)) {
+    if (!startup::OpenBoard(options, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 99;
     }

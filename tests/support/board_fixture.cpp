@@ -8,6 +8,7 @@
 
 #include "board/clock.h"
 #include "board/trace.h"
+#include "startup/parts.h"
 
 namespace testing_support {
 
@@ -55,7 +56,7 @@ void BoardTest::OpenBoard(const std::string& script) {
   options.virtualClock = true;
   options.console = false;
   std::string error;
-  ASSERT_TRUE(board::OpenSession(options, &error)) << error;
+  ASSERT_TRUE(startup::OpenBoard(options, &error)) << error;
   board::SetStallHandler([] { throw BoardStalled{}; });
   board::trace::StartRecording();
 }

@@ -8,6 +8,7 @@
 
 #include "board/session.h"
 #include "kernel/strings.h"
+#include "startup/parts.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "board: %s\n", error.c_str());
     return 2;
   }
-  if (!board::OpenSession(options, &error)) {
+  if (!startup::OpenBoard(options, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
