@@ -142,11 +142,7 @@ TEST(ScriptedRun, StartsAndEndsAsTheScriptSays) {
     SCOPED_TRACE(c.name);
     auto dir = testing_support::FreshDir("run");
     std::string script = (dir / "run.script").string();
-    {
-      FILE* f = std::fopen(script.c_str(), "w");
-      std::fputs(c.script.c_str(), f);
-      std::fclose(f);
-    }
+    ASSERT_TRUE(testing_support::WriteFile(script, c.script));
     auto r = RunProgram(ProgramPath("board_probe"), c.args, {{"BOARD_DIR", dir.string()}, {"BOARD_SCRIPT", script}});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.out, c.out);
