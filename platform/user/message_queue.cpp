@@ -14,7 +14,6 @@ namespace user {
 namespace {
 
 constexpr size_t kQueueLimit = 10000;  // as Win32's posted-message quota
-constexpr DWORD kErrorNotEnoughQuota = 1816;
 const HWND kThreadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
 struct QueueState {
@@ -148,11 +147,11 @@ void PostKey(uint32_t vk, bool down) {
 using namespace user;
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (FaultAtEntry("PostMessageW", kErrorNotEnoughQuota)) return FALSE;
+  if (FaultAtEntry("PostMessageW", ERROR_NOT_ENOUGH_QUOTA)) return FALSE;
   if (hWnd && !FindOrFail(hWnd)) return FALSE;
   auto& s = State();
   if (s.posted.size() >= kQueueLimit) {
-    SetLastError(kErrorNotEnoughQuota);
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return FALSE;
   }
   s.posted.push_back(Make(hWnd, Msg, wParam, lParam));

@@ -11,8 +11,6 @@
 namespace user {
 namespace {
 
-constexpr DWORD kErrorTopLevelChild = 1406;  // a child window without a parent
-constexpr DWORD kErrorInvalidIndex = 1413;
 constexpr int kCaptionHeight = 20;
 
 // The far edge of a window, kept within range for any position and size.
@@ -272,7 +270,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     return nullptr;
   }
   if (child && !hWndParent) {
-    SetLastError(kErrorTopLevelChild);
+    SetLastError(ERROR_TLW_WITH_WSCHILD);
     return nullptr;
   }
   auto& s = Windows();
@@ -477,7 +475,7 @@ LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex) {
     std::memcpy(&v, extra->data() + nIndex, sizeof v);
     return v;
   }
-  SetLastError(kErrorInvalidIndex);
+  SetLastError(ERROR_INVALID_INDEX);
   return 0;
 }
 
@@ -523,7 +521,7 @@ LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong) {
     std::memcpy(extra->data() + nIndex, &dwNewLong, sizeof dwNewLong);
     return old;
   }
-  SetLastError(kErrorInvalidIndex);
+  SetLastError(ERROR_INVALID_INDEX);
   return 0;
 }
 
