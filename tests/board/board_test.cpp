@@ -152,10 +152,14 @@ TEST(ScriptedRun, StartsAndEndsAsTheScriptSays) {
 
 // Program globals live longer than the session: a constructor runs before it opens and
 // a destructor after it closed. The first is refused and leaves no file anywhere; the
-// second still finishes and closes its file, which keeps everything it was given.
+// second still finishes and closes its file, which keeps everything it was given: the
+// session's faults (here on the second write) are over with it.
 TEST(ProgramGlobals, CallsBeforeTheSessionFailAndCallsAfterItActOnWhatItLeft) {
   auto dir = testing_support::FreshDir("lifetime");
-  auto r = RunProgram(ProgramPath("lifetime_probe"), {}, {{"BOARD_DIR", (dir / "board").string()}, {"BOARD_SCRIPT", "/dev/null"}});
+  auto r = RunProgram(ProgramPath("lifetime_probe"), {},
+                      {{"BOARD_DIR", (dir / "board").string()},
+                       {"BOARD_SCRIPT", "/dev/null"},
+                       {"BOARD_FAULTS", "call WriteFile nth 2"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "early: refused, error 31\nmain: opened 1\nlate: wrote 1, closed 1, closed again 0\n") << r.err;
   EXPECT_EQ(r.err, "");
