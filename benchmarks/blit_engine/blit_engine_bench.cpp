@@ -17,6 +17,7 @@
 
 #include "board/clock.h"
 #include "board/session.h"
+#include "startup/parts.h"
 #include "services/backend.h"
 
 namespace {
@@ -218,7 +219,7 @@ int main() {
   options.console = false;
   options.scriptText = "set svc.blit.time 0\n";
   std::string error;
-  if (!board::OpenSession(options, &error)) {
+  if (!startup::OpenBoard(options, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

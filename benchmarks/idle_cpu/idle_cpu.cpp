@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include "board/session.h"
+#include "startup/parts.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   options.virtualClock = false;
   options.console = false;
   std::string error;
-  if (!board::OpenSession(options, &error)) {
+  if (!startup::OpenBoard(options, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }

@@ -33,7 +33,7 @@ struct ClockState {
 };
 
 ClockState& State() {
-  static ClockState s;
+  static ClockState& s = *new ClockState;
   return s;
 }
 
@@ -113,6 +113,7 @@ std::optional<Millis> NextEventTime() {
 }
 
 void RunDue() {
+  if (SessionPhase() != Phase::Open) return;  // no board time passes outside a session
   auto& s = State();
   Millis now = Now();
   while (!s.events.empty() && s.events.begin()->first.when <= now) {

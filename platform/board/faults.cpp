@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/calls.h"
+#include "board/session.h"
 #include "board/trace.h"
 
 namespace board::faults {
@@ -29,7 +30,7 @@ struct Fault {
 };
 
 std::vector<Fault>& Faults() {
-  static std::vector<Fault> faults;
+  static std::vector<Fault>& faults = *new std::vector<Fault>;
   return faults;
 }
 
@@ -194,10 +195,21 @@ bool AddList(const std::string& specs, std::string* error) {
 void Clear() { Faults().clear(); }
 
 bool CallFails(size_t call, uint32_t* code) {
+  const char* name = calls::kTable[call].name;
+  // Outside the session: before it opens there is no board to act on, so the call fails
+  // with its default code; once it closed, faults are over and the call goes through.
+  switch (SessionPhase()) {
+    case Phase::BeforeOpen:
+      trace::Log("script", "%s called before the board session opened; it fails", name);
+      return true;
+    case Phase::Closed:
+      return false;
+    case Phase::Open:
+      break;
+  }
   auto& all = Faults();
   if (all.empty()) return false;
   bool fail = false;
-  const char* name = calls::kTable[call].name;
   for (auto& f : all) {
     if (f.kind != Kind::Call || f.call != call) continue;
     if (Fire(f)) {

@@ -4,7 +4,7 @@ namespace board::input {
 namespace {
 
 Handlers& Current() {
-  static Handlers handlers;
+  static Handlers& handlers = *new Handlers;
   return handlers;
 }
 

@@ -36,8 +36,6 @@ bool ParseScreenConfig(const std::string& text, ScreenConfig* out, std::string* 
   return true;
 }
 
-const char* PixelFormatName(PixelFormat f) { return f == PixelFormat::RGB565 ? "rgb565" : "argb8888"; }
-
 void Screen::Configure(const ScreenConfig& config) {
   config_ = config;
   pixels_.assign(static_cast<size_t>(Stride()) * config_.height, 0);
@@ -91,29 +89,10 @@ void Screen::Fill(int left, int top, int right, int bottom, uint32_t rgb) {
   }
 }
 
-void Screen::PutRgbaRows(int x, int y, int w, int h, const uint8_t* rgba, int srcStride, bool bottomUp) {
-  for (int row = 0; row < h; ++row) {
-    int dy = y + row;
-    if (dy < 0 || dy >= config_.height) continue;
-    const uint8_t* src = rgba + static_cast<size_t>(bottomUp ? h - 1 - row : row) * srcStride;
-    uint8_t* dst = pixels_.data() + static_cast<size_t>(dy) * Stride();
-    for (int col = 0; col < w; ++col) {
-      int dx = x + col;
-      if (dx < 0 || dx >= config_.width) continue;
-      const uint8_t* s = src + col * 4;
-      uint32_t v = Pack(config_.format, (uint32_t(s[0]) << 16) | (uint32_t(s[1]) << 8) | s[2]);
-      if (config_.format == PixelFormat::RGB565)
-        reinterpret_cast<uint16_t*>(dst)[dx] = static_cast<uint16_t>(v);
-      else
-        reinterpret_cast<uint32_t*>(dst)[dx] = v;
-    }
-  }
-}
-
 Screen& TheScreen() {
-  static Screen screen = [] {
-    Screen s;
-    s.Configure(ScreenConfig{});
+  static Screen& screen = *[] {
+    auto* s = new Screen;
+    s->Configure(ScreenConfig{});
     return s;
   }();
   return screen;

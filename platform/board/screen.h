@@ -18,7 +18,6 @@ struct ScreenConfig {
 
 // "800x480", "640x480 argb8888".
 bool ParseScreenConfig(const std::string& text, ScreenConfig* out, std::string* error);
-const char* PixelFormatName(PixelFormat f);
 
 class Screen {
  public:
@@ -38,8 +37,6 @@ class Screen {
   void SetPixel(int x, int y, uint32_t rgb);
   // Fills [left, right) x [top, bottom), clipped to the screen.
   void Fill(int left, int top, int right, int bottom, uint32_t rgb);
-  // Copies rows of 0x00RRGGBB (or RGBA bytes) pixels into the screen at (x, y), clipped.
-  void PutRgbaRows(int x, int y, int w, int h, const uint8_t* rgba, int srcStride, bool bottomUp);
 
   // Writes the screen as an 8-bit RGB PNG.
   bool WritePng(const std::string& path, std::string* error) const;

@@ -52,7 +52,7 @@ struct ScriptState {
 };
 
 ScriptState& State() {
-  static ScriptState s;
+  static ScriptState& s = *new ScriptState;
   return s;
 }
 

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 #include "board/clock.h"
 #include "board/faults.h"
@@ -26,17 +25,12 @@ namespace {
 struct SessionState {
   std::filesystem::path dir = "board";
   std::string screenshot;
-  bool open = false;
+  Phase phase = Phase::BeforeOpen;
 };
 
 SessionState& State() {
-  static SessionState s;
+  static SessionState& s = *new SessionState;
   return s;
-}
-
-std::vector<std::function<void()>>& Resets() {
-  static std::vector<std::function<void()>> resets;
-  return resets;
 }
 
 const char* Env(const char* name) {
@@ -132,15 +126,14 @@ bool OpenSession(const SessionOptions& options, std::string* error) {
   ParseScreenConfig(settings::Get("screen"), &screen, &why);
   TheScreen().Configure(screen);
 
-  for (auto& reset : Resets()) reset();
-  s.open = true;
+  s.phase = Phase::Open;
   return true;
 }
 
 void CloseSession() {
   auto& s = State();
-  if (!s.open) return;
-  s.open = false;
+  if (s.phase != Phase::Open) return;
+  s.phase = Phase::Closed;
   if (!s.screenshot.empty()) {
     // An absolute BOARD_SCREENSHOT is the person's own choice on the command line; a
     // relative one is a file of the board's like a script's screenshot.
@@ -256,7 +249,7 @@ bool WriteBoardFile(const std::string& path, const FileWriter& write, std::strin
   return false;
 }
 
-void OnSessionOpen(std::function<void()> reset) { Resets().push_back(std::move(reset)); }
+Phase SessionPhase() { return State().phase; }
 
 void EndRun(int code, const std::string& why) {
   std::fflush(stdout);

@@ -23,13 +23,22 @@ struct SessionOptions {
 // and end the process.
 bool SessionOptionsFromEnvironment(SessionOptions* out, std::string* error);
 
-// Opens a fresh session: every platform module starts over, the configuration is
-// applied and the script loaded (its `set` lines and leading `fault` lines take effect
-// now). A bad script gives false with "script:LINE: what is wrong" in *error.
+// Opens a fresh session of the board itself: clock, traces, faults, settings and
+// screen start over, the configuration is applied and the script loaded (its `set`
+// lines and leading `fault` lines take effect now). The platform's other parts start
+// over after this, in the order the process entry gives. A bad script gives false with
+// "script:LINE: what is wrong" in *error.
 bool OpenSession(const SessionOptions& options, std::string* error);
 
 // Ends the session: writes BOARD_SCREENSHOT when asked for.
 void CloseSession();
+
+// Where the process stands with the board. Program globals are built before the session
+// opens and destroyed after it closes, and may call the platform then: before the first
+// session a call fails (it has no board folder to act on yet); after the session closed
+// a call acts on what the session left, with no events run and no faults injected.
+enum class Phase { BeforeOpen, Open, Closed };
+Phase SessionPhase();
 
 const std::filesystem::path& BoardDir();
 // The root folder "\" of the device's file system: BOARD_DIR/fs.
@@ -44,9 +53,6 @@ std::filesystem::path DumpPath(const std::string& path);
 bool CheckBoardPath(const std::string& path, std::string* error);
 using FileWriter = std::function<bool(const std::string& hostPath, std::string* error)>;
 bool WriteBoardFile(const std::string& path, const FileWriter& write, std::string* error);
-
-// Modules register how they start over for a new session.
-void OnSessionOpen(std::function<void()> reset);
 
 // Ends the run from the board (not from the program): flushes and exits with `code`.
 [[noreturn]] void EndRun(int code, const std::string& why);

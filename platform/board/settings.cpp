@@ -102,7 +102,7 @@ const Spec kSpecs[] = {
 };
 
 std::map<std::string, std::string>& Values() {
-  static std::map<std::string, std::string> values;
+  static std::map<std::string, std::string>& values = *new std::map<std::string, std::string>;
   return values;
 }
 

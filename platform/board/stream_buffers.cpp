@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "board/session.h"
 #include "board/settings.h"
 
 namespace board::stream {
@@ -14,17 +13,14 @@ struct Store {
 };
 
 Store& TheStore() {
-  static Store store;
+  static Store& store = *new Store;
   return store;
 }
 
-// A new session sizes the buffers anew on first use, from its settings.
-const bool kRegistered = [] {
-  OnSessionOpen([] { TheStore() = Store{}; });
-  return true;
-}();
-
 }  // namespace
+
+// A new session sizes the buffers anew on first use, from its settings.
+void ResetStreamBuffers() { TheStore() = Store{}; }
 
 bool ParseSize(const std::string& text, int* width, int* height) {
   int w = 0, h = 0, used = 0;
@@ -38,7 +34,6 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 StreamDevice& Device0() {
   Store& s = TheStore();
   if (!s.configured) {
-    (void)kRegistered;
     s.configured = true;
     StreamDevice& d = s.device;
     d.name = "bc_example";

@@ -25,6 +25,8 @@ struct StreamDevice {
 // Stream device 0, sized by `set bce.buffers N` and `set bce.size WxH` when the session
 // opened.
 StreamDevice& Device0();
+// Forgets the buffers of the last session; the next use sizes them from the settings.
+void ResetStreamBuffers();
 
 // Parses "WxH" with each side from 1 to kMaxSide.
 constexpr int kMaxSide = 2048;

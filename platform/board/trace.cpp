@@ -16,7 +16,7 @@ struct TraceState {
 };
 
 TraceState& State() {
-  static TraceState s;
+  static TraceState& s = *new TraceState;
   return s;
 }
 

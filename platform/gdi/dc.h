@@ -29,6 +29,12 @@ void SetWindowAreaSource(WindowAreaSource source);
 // Called after the system colours changed, so the window core can tell its windows.
 void SetSysColourChangeSink(std::function<void()> sink);
 
+// Starts GDI over for a new board session: no DCs, no objects, no area source.
+void StartSession();
+void ResetObjects();
+void ResetIcons();
+void ResetSysColours();
+
 // Opens a DC for a window's client area (or the screen for a null window). `clip`, in
 // client coordinates, narrows it further (a paint DC is clipped to the update region).
 // Returns null for a handle that is no window.
@@ -133,6 +139,7 @@ struct FontSpec {
 bool FontOf(HGDIOBJ font, FontSpec* out);
 
 // Rectangle lists: the visible parts of an area.
+inline RECT Moved(const RECT& r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 bool Intersect(const RECT& a, const RECT& b, RECT* out);
 // a minus b: up to four rectangles.
 void SubtractRect(const RECT& a, const RECT& b, std::vector<RECT>* out);

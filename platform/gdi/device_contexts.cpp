@@ -13,7 +13,6 @@
 
 #include "kernel/entry.h"
 #include "board/screen.h"
-#include "board/session.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
 
@@ -40,18 +39,9 @@ struct DcTable {
 };
 
 DcTable& State() {
-  static DcTable s;
+  static DcTable& s = *new DcTable;
   return s;
 }
-
-const bool registered = [] {
-  board::OnSessionOpen([] {
-    WindowAreaSource keep = std::move(State().areas);
-    State() = DcTable{};
-    State().areas = std::move(keep);
-  });
-  return true;
-}();
 
 Dc* Find(HDC hdc) {
   auto& s = State();
@@ -78,6 +68,14 @@ HDC Add(Dc dc) {
 }
 
 }  // namespace
+
+// The window core sets its area source again when it starts over, after this.
+void StartSession() {
+  State() = DcTable{};
+  ResetObjects();
+  ResetIcons();
+  ResetSysColours();
+}
 
 void SetWindowAreaSource(WindowAreaSource source) { State().areas = std::move(source); }
 
@@ -137,9 +135,7 @@ bool ResolveDC(HDC hdc, DcTarget* out) {
     // A window that is gone keeps its DC valid but draws nowhere.
   }
   if (dc->clipped) {
-    RECT c = dc->clip;
-    OffsetRect(&c, t.area.left, t.area.top);
-    IntersectList(&t.visible, c);
+    IntersectList(&t.visible, Moved(dc->clip, t.area.left, t.area.top));
   }
   if (!t.bitmap) IntersectList(&t.visible, ScreenRect());
   auto clamp = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, -(1 << 30), 1 << 30)); };

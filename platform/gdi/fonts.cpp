@@ -95,7 +95,7 @@ struct Library {
 };
 
 Library& TheLibrary() {
-  static Library lib;
+  static Library& lib = *new Library;
   return lib;
 }
 

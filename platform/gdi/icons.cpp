@@ -27,14 +27,15 @@ struct IconState {
 };
 
 IconState& State() {
-  static IconState s;
+  static IconState& s = *new IconState;
   return s;
 }
 
-const bool registered = [] {
-  board::OnSessionOpen([] { State() = IconState{}; });
-  return true;
-}();
+}  // namespace
+
+void ResetIcons() { State() = IconState{}; }
+
+namespace {
 
 const Icon* Find(HICON icon) {
   auto& s = State();

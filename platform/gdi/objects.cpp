@@ -13,7 +13,6 @@
 
 #include "kernel/entry.h"
 #include "board/screen.h"
-#include "board/session.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
 #include "gdi/syscolours.h"
@@ -70,14 +69,16 @@ struct ObjectState {
 };
 
 ObjectState& State() {
-  static ObjectState s;
+  static ObjectState& s = *new ObjectState;
   return s;
 }
 
-const bool registered = [] {
-  board::OnSessionOpen([] { State() = ObjectState{}; });
-  return true;
-}();
+}  // namespace
+
+void ResetObjects() { State() = ObjectState{}; }
+
+namespace {
+
 
 uintptr_t Value(const void* h) { return reinterpret_cast<uintptr_t>(h); }
 

@@ -57,14 +57,15 @@ struct SysColourState {
 };
 
 SysColourState& State() {
-  static SysColourState s;
+  static SysColourState& s = *new SysColourState;
   return s;
 }
 
-const bool registered = [] {
-  board::OnSessionOpen([] { State().table.reset(); });
-  return true;
-}();
+}  // namespace
+
+void ResetSysColours() { State().table.reset(); }
+
+namespace {
 
 std::array<uint32_t, kSysColourCount>& Table() {
   auto& s = State();

@@ -41,7 +41,7 @@ struct FrontState {
 };
 
 FrontState& State() {
-  static FrontState s;
+  static FrontState& s = *new FrontState;
   return s;
 }
 

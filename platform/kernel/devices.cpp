@@ -65,7 +65,7 @@ struct State {
 };
 
 State& S() {
-  static State s;
+  static State& s = *new State;
   return s;
 }
 
@@ -76,7 +76,7 @@ struct Registry {
 };
 
 Registry& Registered() {
-  static Registry r;
+  static Registry& r = *new Registry;
   return r;
 }
 

@@ -5,10 +5,16 @@
 
 #include "board/clock.h"
 #include "board/faults.h"
-#include "board/session.h"
+#include "board/trace.h"
 #include "kernel/handles.h"
 
 namespace kernel {
+
+void NotImplemented(const char* channel, const char* call) {
+  board::RunDue();
+  board::trace::Log(channel, "%s not implemented", call);
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+}
 
 bool Enter(board::Call call, DWORD* code) {
   uint32_t c;
@@ -18,9 +24,7 @@ bool Enter(board::Call call, DWORD* code) {
   return true;
 }
 
-namespace {
-
-void StartOver() {
+void StartSession() {
   ResetHandles();  // closes what the last session left open (files, device opens, keys)
   ResetDevices();
   ResetPower();
@@ -28,10 +32,4 @@ void StartOver() {
   PrepareFileSystem();
   ResetErrors();
 }
-
-// Every kernel call goes through Enter, so this file is always linked in and the
-// kernel always hears of a new session.
-const bool registered = (board::OnSessionOpen(StartOver), true);
-
-}  // namespace
 }  // namespace kernel

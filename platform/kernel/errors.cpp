@@ -95,7 +95,7 @@ const ErrorInfo* Info(DWORD code) {
 }
 
 std::set<void*>& Blocks() {
-  static std::set<void*> blocks;
+  static std::set<void*>& blocks = *new std::set<void*>;
   return blocks;
 }
 

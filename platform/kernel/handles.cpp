@@ -18,7 +18,7 @@ struct Table {
 };
 
 Table& TheTable() {
-  static Table t;
+  static Table& t = *new Table;
   return t;
 }
 

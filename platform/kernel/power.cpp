@@ -32,7 +32,7 @@ struct State {
 };
 
 State& S() {
-  static State s;
+  static State& s = *new State;
   return s;
 }
 

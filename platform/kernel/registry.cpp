@@ -80,7 +80,7 @@ struct State {
 };
 
 State& S() {
-  static State s;
+  static State& s = *new State;
   return s;
 }
 

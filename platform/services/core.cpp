@@ -7,26 +7,18 @@
 
 #include "board/clock.h"
 #include "board/screen.h"
-#include "board/session.h"
 #include "board/settings.h"
 #include "board/trace.h"
 
 namespace services {
 
 Core& TheCore() {
-  static Core core;
+  static Core& core = *new Core;
   return core;
 }
 
-namespace {
-
 // A fresh core for every session: nothing survives from a previous program run.
-const bool registered = [] {
-  board::OnSessionOpen([] { TheCore() = Core{}; });
-  return true;
-}();
-
-}  // namespace
+void StartSession() { TheCore() = Core{}; }
 
 HANDLE MakeHandle(HandleKind kind, uint32_t id) {
   return reinterpret_cast<HANDLE>(static_cast<uintptr_t>((static_cast<uint32_t>(kind) << 28) | (id & 0x0FFFFFFF)));

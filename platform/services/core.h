@@ -77,6 +77,8 @@ struct Core {
 };
 
 Core& TheCore();
+// Starts the core over for a new board session.
+void StartSession();
 
 // Handle values: one range per kind, so that a handle of one kind never passes for another.
 enum class HandleKind : uint32_t { Display = 0x1, Buffer = 0x2, MemContext = 0x3, Transfer = 0x4 };

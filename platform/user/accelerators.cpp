@@ -22,14 +22,15 @@ struct AccelState {
 };
 
 AccelState& State() {
-  static AccelState s;
+  static AccelState& s = *new AccelState;
   return s;
 }
 
-const bool registered = [] {
-  board::OnSessionOpen([] { State() = AccelState{}; });
-  return true;
-}();
+}  // namespace
+
+void ResetAccelerators() { State() = AccelState{}; }
+
+namespace {
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "board/trace.h"
 #include "gdi/dc.h"
 #include "kernel/strings.h"
+#include "user/resources.h"
 #include "user/window_manager.h"
 
 namespace user {
@@ -63,6 +64,9 @@ void StartSession() {
   ResetTimers();
   ResetBoxes();
   ResetCursor();
+  res::ResetAccelerators();
+  res::ResetMenus();
+  res::ResetIcons();
   gdi::SetWindowAreaSource(AreaOf);
   gdi::SetSysColourChangeSink(AnnounceSysColourChange);
 

@@ -2,7 +2,6 @@
 // a 16-bit atom that can stand for its name.
 #include <vector>
 
-#include "board/session.h"
 #include "board/trace.h"
 #include "kernel/strings.h"
 #include "user/window_manager.h"
@@ -11,7 +10,6 @@ namespace user {
 namespace {
 
 constexpr ATOM kFirstAtom = 0xC000;  // class atoms live above the integer resource ids
-constexpr DWORD kErrorClassHasWindows = 1412;
 
 struct ClassState {
   std::vector<std::shared_ptr<WindowClass>> classes;
@@ -19,7 +17,7 @@ struct ClassState {
 };
 
 ClassState& State() {
-  static ClassState s;
+  static ClassState& s = *new ClassState;
   return s;
 }
 
@@ -90,7 +88,7 @@ BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
   for (auto it = classes.begin(); it != classes.end(); ++it) {
     if (!lpClassName || (*it)->instance != hInstance || !NameMatches(**it, lpClassName)) continue;
     if ((*it)->windows > 0) {
-      SetLastError(kErrorClassHasWindows);
+      SetLastError(ERROR_CLASS_HAS_WINDOWS);
       return FALSE;
     }
     board::trace::Log("win", "UnregisterClassW(%s)", Narrow(lpClassName).c_str());

@@ -16,7 +16,7 @@ constexpr WPARAM kScClose = 0xF060;
 constexpr uint32_t kTokenBase = 0xFFFF0000u;
 
 std::vector<WNDPROC>& Procs() {
-  static std::vector<WNDPROC> procs;
+  static std::vector<WNDPROC>& procs = *new std::vector<WNDPROC>;
   return procs;
 }
 

@@ -24,14 +24,15 @@ struct IconState {
 };
 
 IconState& State() {
-  static IconState s;
+  static IconState& s = *new IconState;
   return s;
 }
 
-const bool registered = [] {
-  board::OnSessionOpen([] { State() = IconState{}; });
-  return true;
-}();
+}  // namespace
+
+void ResetIcons() { State() = IconState{}; }
+
+namespace {
 
 // One colour channel of a packed pixel, widened to 8 bits.
 struct Channel {

@@ -27,14 +27,15 @@ struct MenuState {
 };
 
 MenuState& State() {
-  static MenuState s;
+  static MenuState& s = *new MenuState;
   return s;
 }
 
-const bool registered = [] {
-  board::OnSessionOpen([] { State() = MenuState{}; });
-  return true;
-}();
+}  // namespace
+
+void ResetMenus() { State() = MenuState{}; }
+
+namespace {
 
 Menu* FindMenu(HMENU menu) {
   auto& menus = State().menus;

@@ -22,7 +22,7 @@ struct Box {
 };
 
 std::vector<Box*>& Boxes() {
-  static std::vector<Box*> boxes;
+  static std::vector<Box*>& boxes = *new std::vector<Box*>;
   return boxes;
 }
 

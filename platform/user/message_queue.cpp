@@ -14,7 +14,6 @@ namespace user {
 namespace {
 
 constexpr size_t kQueueLimit = 10000;  // as Win32's posted-message quota
-constexpr DWORD kErrorNotEnoughQuota = 1816;
 const HWND kThreadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
 struct QueueState {
@@ -27,7 +26,7 @@ struct QueueState {
 };
 
 QueueState& State() {
-  static QueueState s;
+  static QueueState& s = *new QueueState;
   return s;
 }
 
@@ -161,7 +160,7 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   if (kernel::Enter("PostMessageW")) return FALSE;
   if (hWnd && !FindOrFail(hWnd)) return FALSE;
   if (!user::Post(hWnd, Msg, wParam, lParam)) {
-    SetLastError(kErrorNotEnoughQuota);
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return FALSE;
   }
   return TRUE;

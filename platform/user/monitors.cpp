@@ -11,13 +11,12 @@ namespace user {
 namespace {
 
 const HMONITOR kPrimary = reinterpret_cast<HMONITOR>(uintptr_t{0x00E10001});
-constexpr DWORD kErrorInvalidMonitor = 1461;
 
 RECT ScreenRect() { return RECT{0, 0, board::TheScreen().Width(), board::TheScreen().Height()}; }
 
 // Unset until the program moves it: then it rests at the centre of the screen.
 std::optional<POINT>& Cursor() {
-  static std::optional<POINT> cursor;
+  static std::optional<POINT>& cursor = *new std::optional<POINT>;
   return cursor;
 }
 
@@ -53,7 +52,7 @@ HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
 BOOL WINAPI GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi) {
   if (kernel::Enter("GetMonitorInfoW")) return FALSE;
   if (hMonitor != kPrimary) {
-    SetLastError(kErrorInvalidMonitor);
+    SetLastError(ERROR_INVALID_MONITOR_HANDLE);
     return FALSE;
   }
   if (!lpmi || (lpmi->cbSize != sizeof(MONITORINFO) && lpmi->cbSize != sizeof(MONITORINFOEXW))) {

@@ -34,7 +34,7 @@ Bytes LinkedImage() {
 }
 
 std::optional<Directory>& Current() {
-  static std::optional<Directory> d;
+  static std::optional<Directory>& d = *new std::optional<Directory>;
   return d;
 }
 

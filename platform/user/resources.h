@@ -136,4 +136,9 @@ const Picture* IconPicture(HICON icon);
 // of it is well formed.
 DWORD ValidateImage(Bytes image);
 
+// Start over for a new board session: no loaded accelerator tables, menus or icons.
+void ResetAccelerators();
+void ResetMenus();
+void ResetIcons();
+
 }  // namespace user::res

@@ -34,7 +34,7 @@ struct TimerState {
 };
 
 TimerState& State() {
-  static TimerState s;
+  static TimerState& s = *new TimerState;
   return s;
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "board/screen.h"
-#include "board/session.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
 #include "kernel/strings.h"
@@ -12,17 +11,10 @@
 namespace user {
 namespace {
 
-constexpr DWORD kErrorTopLevelChild = 1406;  // a child window without a parent
-constexpr DWORD kErrorInvalidIndex = 1413;
 constexpr int kCaptionHeight = 20;
 
 // The far edge of a window, kept within range for any position and size.
 LONG Edge(int from, int size) { return static_cast<LONG>(std::min<int64_t>(int64_t{from} + size, INT32_MAX)); }
-
-const bool registered = [] {
-  board::OnSessionOpen(StartSession);
-  return true;
-}();
 
 
 // Where a new top-level window goes: top of its band, topmost windows above the rest.
@@ -135,7 +127,7 @@ bool NameMatches(const Window& w, LPCWSTR nameOrAtom) {
 }  // namespace
 
 WindowState& Windows() {
-  static WindowState s;
+  static WindowState& s = *new WindowState;
   return s;
 }
 
@@ -299,7 +291,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     return nullptr;
   }
   if (child && !hWndParent) {
-    SetLastError(kErrorTopLevelChild);
+    SetLastError(ERROR_TLW_WITH_WSCHILD);
     return nullptr;
   }
   auto& s = Windows();
@@ -513,7 +505,7 @@ LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex) {
     std::memcpy(&v, extra->data() + nIndex, sizeof v);
     return v;
   }
-  SetLastError(kErrorInvalidIndex);
+  SetLastError(ERROR_INVALID_INDEX);
   return 0;
 }
 
@@ -561,7 +553,7 @@ LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong) {
     std::memcpy(extra->data() + nIndex, &dwNewLong, sizeof dwNewLong);
     return old;
   }
-  SetLastError(kErrorInvalidIndex);
+  SetLastError(ERROR_INVALID_INDEX);
   return 0;
 }
 

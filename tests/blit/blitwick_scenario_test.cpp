@@ -1,39 +1,22 @@
 // blitwick run as a program on a fresh board: its screen at the moment the copy is
 // complete, and the one line it prints for each failure.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <vector>
 
 #include "car_picture.h"
 #include "support/board_fixture.h"
+#include "support/png_image.h"
 #include "support/run_program.h"
 
 namespace {
 
 using testing_support::FreshDir;
+using testing_support::Image;
+using testing_support::ReadPng;
 using testing_support::ProgramPath;
 using testing_support::RunProgram;
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t At(int x, int y) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return p[0] << 16 | p[1] << 8 | p[2];
-  }
-};
-
-bool ReadPng(const std::string& path, Image* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = static_cast<int>(image.width);
-  out->height = static_cast<int>(image.height);
-  out->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
 
 // A picture pixel as the screen shows it: RGB565 keeps the top bits of each channel.
 uint32_t OnScreen(uint32_t rgb, bool rgb565) {
@@ -57,8 +40,8 @@ TEST_P(BlitwickScreen, WhiteWithThePictureAt20x20) {
   auto result = RunBlitwick(dir.string(), std::string(BLIT_SCENARIOS) + "/blit_" + name + ".script");
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  Image shot;
-  ASSERT_TRUE(ReadPng((dir / "blitwick.png").string(), &shot)) << result.err;
+  Image shot = ReadPng(dir / "blitwick.png");
+  ASSERT_GT(shot.width, 0) << result.err;
   ASSERT_EQ(shot.width, 800);
   ASSERT_EQ(shot.height, 480);
   int wrong = 0;
@@ -103,10 +86,7 @@ TEST(BlitwickFailures, OneLineEachAndEverythingReleased) {
     SCOPED_TRACE(c.name);
     auto dir = FreshDir("blitwick-failure");
     std::string script = (dir / "script.txt").string();
-    FILE* f = std::fopen(script.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(c.script, f);
-    std::fclose(f);
+    ASSERT_TRUE(testing_support::WriteFile(script, c.script));
     auto result = RunBlitwick(dir.string(), script, {{"BOARD_TRACE", "svc"}});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, c.line);
@@ -129,10 +109,7 @@ TEST(BlitwickFailures, OneLineEachAndEverythingReleased) {
 TEST(BlitwickFailures, RefusedBlitStillFreesThePicture) {
   auto dir = FreshDir("blitwick-refused");
   std::string script = (dir / "script.txt").string();
-  FILE* f = std::fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("fault call HLXQueueTransfer\n", f);
-  std::fclose(f);
+  ASSERT_TRUE(testing_support::WriteFile(script, "fault call HLXQueueTransfer\n"));
   auto result = RunBlitwick(dir.string(), script, {{"BOARD_TRACE", "svc"}});
   EXPECT_EQ(result.out, "KZM2DBlt failed\n");
   size_t freed = result.err.find("ServicesFreeDeviceMemory(");

@@ -20,6 +20,7 @@
 #include "board/session.h"
 #include "board/settings.h"
 #include "board/trace.h"
+#include "startup/parts.h"
 #include "support/board_fixture.h"
 #include "support/run_program.h"
 
@@ -76,13 +77,16 @@ TEST(Script, SettingsApplyBeforeTheProgramWhereverTheyStand) {
   options.scriptText = "wait 100\nkey VK_RETURN\nset screen 640x480 argb8888\n";
   options.console = false;
   std::string error;
-  ASSERT_TRUE(board::OpenSession(options, &error)) << error;
+  ASSERT_TRUE(startup::OpenBoard(options, &error)) << error;
   EXPECT_EQ(board::TheScreen().Width(), 640);
   EXPECT_EQ(board::TheScreen().Format(), board::PixelFormat::ARGB8888);
   EXPECT_TRUE(board::IsVirtualClock());
 }
 
-TEST(Faults, ModesFailTheRightAttempts) {
+// Faults apply to calls made in a session.
+class Faults : public BoardTest {};
+
+TEST_F(Faults, ModesFailTheRightAttempts) {
   struct Case {
     const char* spec;
     std::vector<bool> fails;  // attempt 1, 2, 3, 4
@@ -104,7 +108,7 @@ TEST(Faults, ModesFailTheRightAttempts) {
   board::faults::Clear();
 }
 
-TEST(Faults, CarryTheirErrorCodeAndTarget) {
+TEST_F(Faults, CarryTheirErrorCodeAndTarget) {
   board::faults::Clear();
   std::string error;
   ASSERT_TRUE(board::faults::AddList("call eglCreateContext error 0x3005; ioctl bce1: 0x801 always; open TVD0:", &error));
@@ -120,7 +124,7 @@ TEST(Faults, CarryTheirErrorCodeAndTarget) {
 
 // A fault line names a call the platform has and a code that call's failure can carry;
 // anything else is refused when the line is read, not accepted and then never fired.
-TEST(Faults, RefuseWhatCouldNeverFireOrWouldReportSuccess) {
+TEST_F(Faults, RefuseWhatCouldNeverFireOrWouldReportSuccess) {
   struct Case {
     const char* spec;
     const char* error;  // empty: accepted
@@ -161,7 +165,7 @@ TEST(Faults, RefuseWhatCouldNeverFireOrWouldReportSuccess) {
 
 // A faulted window or GDI call fails as the device's would: its failure result, and the
 // fault's code (or the call's own) as the last error.
-TEST(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
+TEST_F(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
   board::faults::Clear();
   std::string error;
   ASSERT_TRUE(board::faults::AddList("call ShowWindow error 5; call GetStockObject; call GetSysColor nth 2", &error))
@@ -184,7 +188,7 @@ TEST(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
 // Every call that a fault line can name enters under that name somewhere, so that no
 // fault is accepted that can never fire. Names that enter but are not in the table do
 // not compile.
-TEST(Faults, EveryFaultableCallEnters) {
+TEST_F(Faults, EveryFaultableCallEnters) {
   std::string sources;
   for (const char* dir : {"kernel", "user", "gdi", "services", "gfx"})
     for (const auto& entry : std::filesystem::directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
@@ -336,11 +340,7 @@ TEST(ScriptedRun, StartsAndEndsAsTheScriptSays) {
     SCOPED_TRACE(c.name);
     auto dir = testing_support::FreshDir("run");
     std::string script = (dir / "run.script").string();
-    {
-      FILE* f = std::fopen(script.c_str(), "w");
-      std::fputs(c.script.c_str(), f);
-      std::fclose(f);
-    }
+    ASSERT_TRUE(testing_support::WriteFile(script, c.script));
     auto r = RunProgram(ProgramPath("board_probe"), c.args, {{"BOARD_DIR", dir.string()}, {"BOARD_SCRIPT", script}});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.out, c.out);
@@ -392,6 +392,24 @@ TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
       EXPECT_EQ(std::filesystem::exists(dir / "end.png"), c.exitCode == 0);
     }
   }
+}
+
+// Program globals live longer than the session: a constructor runs before it opens and
+// a destructor after it closed. The first is refused and leaves no file anywhere; the
+// second still finishes and closes its file, which keeps everything it was given: the
+// session's faults (here on the second write) are over with it.
+TEST(ProgramGlobals, CallsBeforeTheSessionFailAndCallsAfterItActOnWhatItLeft) {
+  auto dir = testing_support::FreshDir("lifetime");
+  auto r = RunProgram(ProgramPath("lifetime_probe"), {},
+                      {{"BOARD_DIR", (dir / "board").string()},
+                       {"BOARD_SCRIPT", "/dev/null"},
+                       {"BOARD_FAULTS", "call WriteFile nth 2"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "early: refused, error 31\nmain: opened 1\nlate: wrote 1, closed 1, closed again 0\n") << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testing_support::ReadFile((dir / "board/fs/late.txt").string()), "written in WinMain; written at exit");
+  EXPECT_FALSE(std::filesystem::exists(dir / "board/fs/early.txt"));
+  EXPECT_FALSE(std::filesystem::exists("board"));
 }
 
 }  // namespace

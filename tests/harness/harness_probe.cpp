@@ -7,8 +7,8 @@
 
 #include "board/clock.h"
 #include "board/session.h"
-#include "devices/drivers.h"
 #include "board/trace.h"
+#include "startup/parts.h"
 #include "kernel/strings.h"
 #include "support/board_fixture.h"
 
@@ -29,8 +29,7 @@ Run RunHarness(const std::string& commandLine, const std::string& script, void (
     options.virtualClock = true;
     options.console = false;
     std::string error;
-    board::RegisterBoardDevices();  // the device layer, as the process entry does
-    if (!board::OpenSession(options, &error)) {
+    if (!startup::OpenBoard(options, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 99;
     }

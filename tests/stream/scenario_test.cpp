@@ -1,7 +1,6 @@
 // End-to-end runs of brookmere and brookhaven: the real executables on a fresh board with
 // a script, checked by standard output and error, exit code and screen pixels.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,11 +13,14 @@
 #include <vector>
 
 #include "support/board_fixture.h"
+#include "support/png_image.h"
 #include "support/run_program.h"
 
 namespace {
 
 using testing_support::FreshDir;
+using testing_support::Image;
+using testing_support::ReadPng;
 using testing_support::ProgramPath;
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -28,28 +30,6 @@ const std::string kFinished = "--------------------- finished ------------------
 const std::string kDeviceLine =
     "\nStream Device bc_example: numBuffers = 4, width = 320, height = 240, format = 8d62\n";
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t At(int x, int y) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  }
-};
-
-Image ReadPng(const std::filesystem::path& path) {
-  Image img;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
-  png.format = PNG_FORMAT_RGB;
-  img.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) {
-    img.width = static_cast<int>(png.width);
-    img.height = static_cast<int>(png.height);
-  }
-  return img;
-}
 
 // Within a few steps of RGB565 rounding.
 bool Near(uint32_t a, uint32_t b) {

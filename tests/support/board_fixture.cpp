@@ -8,7 +8,7 @@
 
 #include "board/clock.h"
 #include "board/trace.h"
-#include "devices/drivers.h"
+#include "startup/parts.h"
 
 namespace testing_support {
 
@@ -56,8 +56,7 @@ void BoardTest::OpenBoard(const std::string& script) {
   options.virtualClock = true;
   options.console = false;
   std::string error;
-  board::RegisterBoardDevices();  // the device layer, as the process entry does
-  ASSERT_TRUE(board::OpenSession(options, &error)) << error;
+  ASSERT_TRUE(startup::OpenBoard(options, &error)) << error;
   board::SetStallHandler([] { throw BoardStalled{}; });
   board::trace::StartRecording();
 }

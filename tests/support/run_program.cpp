@@ -116,4 +116,10 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
 }  // namespace testing_support

@@ -30,5 +30,7 @@ std::string ProgramPath(const std::string& name);
 
 // A file's whole content.
 std::string ReadFile(const std::string& path);
+// Writes a file whole (a script for a run, say); false when it cannot be written.
+bool WriteFile(const std::string& path, const std::string& text);
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/input.h"
+#include "startup/parts.h"
 #include "support/run_program.h"
 #include "message_log.h"
 
@@ -110,7 +111,7 @@ TEST(QueueRun, AnEmptyQueueWithNothingToComeEndsTheRun) {
     o.virtualClock = true;
     o.console = false;
     std::string error;
-    if (!board::OpenSession(o, &error)) return 10;
+    if (!startup::OpenBoard(o, &error)) return 10;
     MSG m;
     GetMessageW(&m, nullptr, 0, 0);
     return 11;

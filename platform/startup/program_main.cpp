@@ -7,8 +7,8 @@
 #include <windows.h>
 
 #include "board/session.h"
-#include "devices/drivers.h"
 #include "kernel/strings.h"
+#include "startup/parts.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "board: %s\n", error.c_str());
     return 2;
   }
-  board::RegisterBoardDevices();  // device layer: its drivers and boot devices, before the first session
-  if (!board::OpenSession(options, &error)) {
+  if (!startup::OpenBoard(options, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }

@@ -1,0 +1,26 @@
+#include "startup/parts.h"
+
+#include "board/stream_buffers.h"
+#include "devices/drivers.h"
+#include "gdi/dc.h"
+#include "kernel/entry.h"
+#include "services/core.h"
+#include "user/window_manager.h"
+
+namespace startup {
+
+bool OpenBoard(const board::SessionOptions& options, std::string* error) {
+  board::RegisterBoardDevices();  // once per process: the drivers and boot devices the device manager knows
+  if (!board::OpenSession(options, error)) return false;
+  // Each part may rely on the ones before it having started over: the kernel closes
+  // what the last session left open before its devices and registry come up again, and
+  // the window core hands GDI its window areas after GDI has started over.
+  board::stream::ResetStreamBuffers();
+  kernel::StartSession();
+  gdi::StartSession();
+  user::StartSession();
+  services::StartSession();
+  return true;
+}
+
+}  // namespace startup
