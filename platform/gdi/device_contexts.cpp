@@ -195,6 +195,7 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
+  if (kernel::Enter("DeleteDC")) return FALSE;
   gdi::Dc* dc = gdi::Find(hdc);
   // A DC from GetDC or BeginPaint goes back through ReleaseDC or EndPaint.
   if (!dc || dc->kind != gdi::DcKind::Memory) {
@@ -235,6 +236,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT uObjectType) {
+  if (kernel::Enter("GetCurrentObject")) return nullptr;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc) return nullptr;
   switch (uObjectType) {
@@ -248,6 +250,7 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT uObjectType) {
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF crColor) {
+  if (kernel::Enter("SetTextColor")) return CLR_INVALID;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc) return CLR_INVALID;
   COLORREF old = dc->state.textColour;
@@ -256,11 +259,13 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF crColor) {
 }
 
 COLORREF WINAPI GetTextColor(HDC hdc) {
+  if (kernel::Enter("GetTextColor")) return CLR_INVALID;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   return dc ? dc->state.textColour : CLR_INVALID;
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF crColor) {
+  if (kernel::Enter("SetBkColor")) return CLR_INVALID;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc) return CLR_INVALID;
   COLORREF old = dc->state.bkColour;
@@ -269,11 +274,13 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF crColor) {
 }
 
 COLORREF WINAPI GetBkColor(HDC hdc) {
+  if (kernel::Enter("GetBkColor")) return CLR_INVALID;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   return dc ? dc->state.bkColour : CLR_INVALID;
 }
 
 int WINAPI SetBkMode(HDC hdc, int iBkMode) {
+  if (kernel::Enter("SetBkMode")) return 0;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc) return 0;
   if (iBkMode != TRANSPARENT && iBkMode != OPAQUE) {
@@ -286,11 +293,13 @@ int WINAPI SetBkMode(HDC hdc, int iBkMode) {
 }
 
 int WINAPI GetBkMode(HDC hdc) {
+  if (kernel::Enter("GetBkMode")) return 0;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   return dc ? dc->state.bkMode : 0;
 }
 
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int X, int Y, LPPOINT lpPoint) {
+  if (kernel::Enter("SetViewportOrgEx")) return FALSE;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc) return FALSE;
   if (lpPoint) *lpPoint = dc->viewportOrigin;
@@ -299,6 +308,7 @@ BOOL WINAPI SetViewportOrgEx(HDC hdc, int X, int Y, LPPOINT lpPoint) {
 }
 
 BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lpPoint) {
+  if (kernel::Enter("GetViewportOrgEx")) return FALSE;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc || !lpPoint) {
     if (dc) SetLastError(ERROR_INVALID_PARAMETER);

@@ -104,6 +104,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int nXPos, int nYPos) {
 }
 
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
+  if (kernel::Enter("DrawEdge")) return FALSE;
   gdi::DcTarget t;
   if (!qrc) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -137,6 +138,7 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
 }
 
 BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) {
+  if (kernel::Enter("DrawFocusRect")) return FALSE;
   gdi::DcTarget t;
   if (!lprc) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "kernel/entry.h"
 #include "board/session.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
@@ -69,6 +70,7 @@ bool IsIcon(HICON icon) { return Find(icon) != nullptr; }
 
 BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
                        HBRUSH hbrFlickerFreeDraw, UINT diFlags) {
+  if (kernel::Enter("DrawIconEx")) return FALSE;
   (void)istepIfAniCur;
   (void)hbrFlickerFreeDraw;
   gdi::DcTarget t;
@@ -103,6 +105,7 @@ BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, i
 BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) { return DrawIconEx(hDC, X, Y, hIcon, 0, 0, 0, nullptr, DI_NORMAL); }
 
 BOOL WINAPI DestroyIcon(HICON hIcon) {
+  if (kernel::Enter("DestroyIcon")) return FALSE;
   if (!gdi::State().icons.erase(reinterpret_cast<uintptr_t>(hIcon))) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -319,6 +319,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ h) {
 }
 
 int WINAPI GetObjectW(HGDIOBJ hgdiobj, int cbBuffer, LPVOID lpvObject) {
+  if (kernel::Enter("GetObjectW")) return 0;
   gdi::Object scratch;
   const gdi::Object* o = gdi::Lookup(hgdiobj, &scratch);
   if (!o) {

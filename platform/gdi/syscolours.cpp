@@ -108,6 +108,7 @@ DWORD WINAPI GetSysColor(int nIndex) {
 }
 
 BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements, const COLORREF* lpaRgbValues) {
+  if (kernel::Enter("SetSysColors")) return FALSE;
   if (cElements < 0 || (cElements > 0 && (!lpaElements || !lpaRgbValues))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

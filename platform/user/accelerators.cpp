@@ -80,6 +80,7 @@ HACCEL WINAPI LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR lpTableName) {
 }
 
 BOOL WINAPI DestroyAcceleratorTable(HACCEL hAccel) {
+  if (kernel::Enter("DestroyAcceleratorTable")) return FALSE;
   using namespace user::res;
   auto& s = State();
   auto it = s.tables.find(reinterpret_cast<uintptr_t>(hAccel));

@@ -186,18 +186,21 @@ BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR l
 }
 
 HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos) {
+  if (kernel::Enter("GetSubMenu")) return nullptr;
   Menu* m = FindMenuOrFail(hMenu);
   if (!m || nPos < 0 || static_cast<size_t>(nPos) >= m->items.size()) return nullptr;
   return m->items[nPos].submenu;
 }
 
 int WINAPI GetMenuItemCount(HMENU hMenu) {
+  if (kernel::Enter("GetMenuItemCount")) return -1;
   Menu* m = FindMenuOrFail(hMenu);
   return m ? static_cast<int>(m->items.size()) : -1;
 }
 
 // A popup has no command id: it gives -1, as a position past the end does.
 UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos) {
+  if (kernel::Enter("GetMenuItemID")) return static_cast<UINT>(-1);
   Menu* m = FindMenuOrFail(hMenu);
   if (!m || nPos < 0 || static_cast<size_t>(nPos) >= m->items.size()) return static_cast<UINT>(-1);
   const MenuItem& item = m->items[nPos];
@@ -206,6 +209,7 @@ UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos) {
 
 // Both give the item's previous state, or -1 when the menu has no such item.
 BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
+  if (kernel::Enter("EnableMenuItem")) return static_cast<UINT>(-1);
   if (!FindMenuOrFail(hMenu)) return -1;
   MenuItem* item = ItemOf(hMenu, uIDEnableItem, uEnable);
   if (!item) return -1;
@@ -215,6 +219,7 @@ BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
 }
 
 DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
+  if (kernel::Enter("CheckMenuItem")) return static_cast<DWORD>(-1);
   if (!FindMenuOrFail(hMenu)) return static_cast<DWORD>(-1);
   MenuItem* item = ItemOf(hMenu, uIDCheckItem, uCheck);
   if (!item) return static_cast<DWORD>(-1);
@@ -224,6 +229,7 @@ DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
 }
 
 BOOL WINAPI DestroyMenu(HMENU hMenu) {
+  if (kernel::Enter("DestroyMenu")) return FALSE;
   if (!FindMenuOrFail(hMenu)) return FALSE;
   Destroy(hMenu);
   return TRUE;

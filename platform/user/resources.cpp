@@ -246,9 +246,13 @@ HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
   return const_cast<uint8_t*>(e->data.data());
 }
 
-LPVOID WINAPI LockResource(HGLOBAL hResData) { return hResData; }
+LPVOID WINAPI LockResource(HGLOBAL hResData) {
+  if (kernel::Enter("LockResource")) return nullptr;
+  return hResData;
+}
 
 DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
+  if (kernel::Enter("SizeofResource")) return 0;
   const Entry* e = FromHandle(hModule, hResInfo);
   if (!e) {
     SetLastError(ERROR_INVALID_HANDLE);
