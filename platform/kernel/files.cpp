@@ -34,7 +34,7 @@ namespace {
 // Every open file, so that a new open can be checked against the share modes of the
 // opens before it.
 std::vector<const class File*>& OpenFiles() {
-  static std::vector<const File*> files;
+  static std::vector<const File*>& files = *new std::vector<const File*>;
   return files;
 }
 
