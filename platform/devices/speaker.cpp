@@ -45,8 +45,6 @@ void AtExit() {
 bool OpenFile() {
   if (S().file) return true;
   if (S().failed) return false;
-  static const bool exitHook = (std::atexit(AtExit), true);
-  (void)exitHook;
   int dir = ::open(BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int fd = dir < 0 ? -1 : ::openat(dir, "speaker.wav", O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (dir >= 0) ::close(dir);
@@ -113,6 +111,9 @@ void Render() {
 }
 
 void Add(std::shared_ptr<Source> source) {
+  // From the first sound on, the end of the process renders what has sounded until then.
+  static const bool exitHook = (std::atexit(AtExit), true);
+  (void)exitHook;
   Render();
   S().sources.push_back(std::move(source));
 }

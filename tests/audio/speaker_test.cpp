@@ -2,6 +2,10 @@
 // volume, at the board time they sound.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -163,6 +167,23 @@ TEST_F(SpeakerTest, MessageBeepSoundsWithoutWaiting) {
   EXPECT_GT(Power(beep, 1000, 44100), 0.05);
   EXPECT_NEAR(Peak(beep), 0.5, 0.02);  // one beep, not two on top of each other
   EXPECT_LT(Peak(s.Channel(0, 0.46, 0.8)), 0.001);
+}
+
+TEST_F(SpeakerTest, TheFileIsCompleteWhenTheProgramEndsByExit) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    board::Pass(200);
+    MessageBeep(0xFFFFFFFF);
+    board::Pass(100);  // the beep is cut off here
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  Sound s = ReadSound(dir_ / "speaker.wav");
+  ASSERT_EQ(s.channels, 2);
+  EXPECT_NEAR(s.samples.size() / 2 / 44100.0, 0.3, 0.001);
+  EXPECT_GT(Power(s.Channel(0, 0.2, 0.3), 1000, 44100), 0.05);
 }
 
 TEST_F(SpeakerTest, TheFileIsNeverWrittenThroughALink) {
