@@ -36,12 +36,15 @@ struct CallInfo {
 namespace calls {
 
 constexpr uint32_t kSvcGeneric = 1;            // SVC_ERROR_GENERIC
+constexpr uint32_t kMmsyserrError = 1;         // MMSYSERR_ERROR
 constexpr uint32_t kEglBadAlloc = 0x3003;      // EGL_BAD_ALLOC
 constexpr uint32_t kGlInvalidOperation = 0x0502;
 constexpr uint32_t kNotEnoughQuota = 1816;     // ERROR_NOT_ENOUGH_QUOTA
 
 constexpr CallInfo Win32(const char* name, uint32_t code = ERROR_GEN_FAILURE) { return {name, Failure::LastError, code}; }
 constexpr CallInfo Svc(const char* name) { return {name, Failure::Status, kSvcGeneric}; }
+// Wave calls return their MMRESULT; PlaySoundW and MessageBeep report FALSE, also with that code.
+constexpr CallInfo Wave(const char* name) { return {name, Failure::Status, kMmsyserrError}; }
 constexpr CallInfo Egl(const char* name) { return {name, Failure::EglError, kEglBadAlloc}; }
 // glGetError reports the errors; it has none of its own.
 constexpr CallInfo Gl(const char* name) {
@@ -135,6 +138,14 @@ inline constexpr CallInfo kTable[] = {
     Win32("GetMenuItemID", ERROR_INVALID_MENU_HANDLE), Win32("EnableMenuItem", ERROR_INVALID_MENU_HANDLE),
     Win32("CheckMenuItem", ERROR_INVALID_MENU_HANDLE), Win32("DestroyMenu", ERROR_INVALID_MENU_HANDLE),
     Win32("LockResource", ERROR_INVALID_HANDLE), Win32("SizeofResource", ERROR_INVALID_HANDLE),
+    // wave audio and the system sounds
+    Wave("waveInAddBuffer"), Wave("waveInClose"), Wave("waveInGetDevCaps"), Wave("waveInGetNumDevs"),
+    Wave("waveInGetPosition"), Wave("waveInOpen"), Wave("waveInPrepareHeader"), Wave("waveInReset"),
+    Wave("waveInStart"), Wave("waveInStop"), Wave("waveInUnprepareHeader"), Wave("waveOutClose"),
+    Wave("waveOutGetDevCaps"), Wave("waveOutGetNumDevs"), Wave("waveOutGetPosition"), Wave("waveOutGetVolume"),
+    Wave("waveOutOpen"), Wave("waveOutPause"), Wave("waveOutPrepareHeader"), Wave("waveOutReset"),
+    Wave("waveOutRestart"), Wave("waveOutSetVolume"), Wave("waveOutUnprepareHeader"), Wave("waveOutWrite"),
+    Wave("PlaySoundW"), Wave("MessageBeep"),
     // the graphics core's services
     Svc("ServicesConnect"), Svc("ServicesDisconnect"), Svc("ServicesEnumerateClassIds"),
     Svc("ServicesEnumerateDevices"), Svc("ServicesAcquireDeviceData"), Svc("KZMSRVOpenDCDevice"),

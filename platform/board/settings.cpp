@@ -83,6 +83,20 @@ bool HeapIds(const std::string& v, std::string* e) {
 
 bool ClockStart(const std::string& v, std::string* e) { return IsNumber(v, 0, 0xFFFFFFFFL, e); }
 
+// Wave audio (platform/audio/, the microphone and speaker of platform/devices/).
+bool WaveDevices(const std::string& v, std::string* e) { return IsNumber(v, 0, 4, e); }
+
+bool MicSource(const std::string& v, std::string* e) {
+  std::istringstream in(v);
+  std::string kind, arg, rest;
+  in >> kind;
+  if (kind == "silence" && !(in >> arg)) return true;
+  if (kind == "tone" && (in >> arg) && !(in >> rest) && IsNumber(arg, 1, 20000, e)) return true;
+  if (kind == "file" && std::getline(in >> std::ws, arg) && !arg.empty()) return true;
+  *e = "'" + v + "' is not tone HZ (1 to 20000), silence or file NAME";
+  return false;
+}
+
 // Every key the board knows. Subsystems add their rows here.
 const Spec kSpecs[] = {
     {"screen", "800x480 rgb565", ScreenMode, "screen size and format: WxH [rgb565|argb8888]"},
@@ -99,6 +113,9 @@ const Spec kSpecs[] = {
     {"bce.size", "320x240", CaptureSize, "size of each capture buffer: WxH"},
     {"bce.rate", "30", CaptureRate, "capture rate of BCE1: in frames a second; faster fills are refused"},
     {"bce.count", "buffers", CaptureCount, "buffer count BCE1: reports: buffers (as many as it has) or a number"},
+    {"audio.in", "1", WaveDevices, "wave-input devices (microphones): 0 for none"},
+    {"audio.out", "1", WaveDevices, "wave-output devices (all sound on the one speaker): 0 for none"},
+    {"audio.mic", "tone 440", MicSource, "what the microphone hears: tone HZ | silence | file NAME (a host audio file)"},
 };
 
 std::map<std::string, std::string>& Values() {

@@ -13,4 +13,5 @@
 #include "wingdi.h"
 #include "winuser.h"
 #include "winioctl.h"
+#include "mmsystem.h"
 #endif

@@ -315,6 +315,22 @@ void BadFileHandle(HANDLE h, const char* call) {
 
 }  // namespace
 
+int OpenBoardFileForReading(LPCWSTR name, DWORD* error) {
+  Resolved r;
+  if (!name) {
+    *error = ERROR_INVALID_PARAMETER;
+    return -1;
+  }
+  if (!Resolve(name, false, &r, error)) return -1;
+  if (IsDirectory(r.host)) {
+    *error = ERROR_ACCESS_DENIED;
+    return -1;
+  }
+  int fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) *error = ErrorFromErrno(errno);
+  return fd;
+}
+
 }  // namespace kernel
 
 using namespace kernel;

@@ -19,4 +19,8 @@ bool ReplaceFileAt(int dirFd, const std::string& name, const std::vector<uint8_t
 // it is missing. -1 when it cannot (a link or a file is in the way).
 int OpenFolderAt(int dirFd, const char* name);
 
+// Opens a file of the device's file system for the board's own reading (the system
+// sounds), resolved as CreateFileW resolves it. -1 with *error set when it cannot.
+int OpenBoardFileForReading(const char16_t* name, uint32_t* error);
+
 }  // namespace kernel

@@ -1,7 +1,9 @@
 #include "startup/parts.h"
 
+#include "audio/wave_devices.h"
 #include "board/stream_buffers.h"
 #include "devices/drivers.h"
+#include "devices/speaker.h"
 #include "gdi/dc.h"
 #include "kernel/entry.h"
 #include "services/core.h"
@@ -19,6 +21,8 @@ bool OpenBoard(const board::SessionOptions& options, std::string* error) {
   kernel::StartSession();
   gdi::StartSession();
   user::StartSession();
+  board::speaker::StartSession();
+  audio::StartSession();
   services::StartSession();
   return true;
 }

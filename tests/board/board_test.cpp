@@ -190,15 +190,15 @@ TEST_F(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
 // not compile.
 TEST_F(Faults, EveryFaultableCallEnters) {
   std::string sources;
-  for (const char* dir : {"kernel", "user", "gdi", "services", "gfx"})
+  for (const char* dir : {"kernel", "user", "gdi", "services", "gfx", "audio"})
     for (const auto& entry : std::filesystem::directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
       if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
         sources += testing_support::ReadFile(entry.path().string());
   std::set<std::string> entered;
   const std::regex enters(
-      R"re((?:Enter|EnterGl|EnterEgl|ReleaseBlock)\(\s*"(\w+)"|GFX_(?:EGL_)?ENTER\((\w+)|X\([^,()]+, (gl\w+),)re");
+      R"re((?:Enter|EnterGl|EnterEgl|ReleaseBlock|OnInput)\(\s*"(\w+)"|RunOutput\(\w+, "(\w+)"|GFX_(?:EGL_)?ENTER\((\w+)|X\([^,()]+, (gl\w+),)re");
   for (std::sregex_iterator it(sources.begin(), sources.end(), enters), end; it != end; ++it)
-    for (int g = 1; g <= 3; ++g)
+    for (int g = 1; g <= 4; ++g)
       if ((*it)[g].matched) entered.insert((*it)[g].str());
   std::vector<std::string> never;
   for (const auto& c : board::calls::kTable)

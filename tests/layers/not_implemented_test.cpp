@@ -19,7 +19,6 @@ TEST_F(NotImplemented, FailsWithItsErrorAndATraceLine) {
     std::function<bool()> failed;
   } const cases[] = {
       {"ExtEscape", "gdi", [] { return ExtEscape(nullptr, 0x20100, 0, nullptr, 0, nullptr) == 0; }},
-      {"MessageBeep", "win", [] { return MessageBeep(0) == FALSE; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);

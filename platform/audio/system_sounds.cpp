@@ -1,0 +1,140 @@
+// PlaySoundW and MessageBeep: sounds the system plays on the speaker through wave-output
+// device 0, at its volume. A synchronous sound returns once it has sounded on the board
+// clock; an asynchronous one (and every beep) cuts short the asynchronous sound before it.
+#include <fcntl.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "audio/wave_devices.h"
+#include "board/clock.h"
+#include "board/session.h"
+#include "board/trace.h"
+#include "devices/speaker.h"
+#include "kernel/errors.h"
+#include "kernel/strings.h"
+#include "kernel/system_files.h"
+
+namespace audio {
+namespace {
+
+std::shared_ptr<board::speaker::Clip>& Pending() {  // the asynchronous sound still sounding
+  static std::shared_ptr<board::speaker::Clip>& clip = *new std::shared_ptr<board::speaker::Clip>;
+  return clip;
+}
+
+}  // namespace
+
+void ResetSystemSounds() { Pending().reset(); }
+
+namespace {
+
+// The device's beep: 150 ms of 1 kHz at half of full scale.
+std::vector<float> Beep() {
+  constexpr int kFrames = board::speaker::kRate * 150 / 1000;
+  std::vector<float> out(kFrames * 2);
+  for (int i = 0; i < kFrames; ++i)
+    out[2 * i] = out[2 * i + 1] =
+        0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000.0 * i / board::speaker::kRate));
+  return out;
+}
+
+bool KnownAlias(std::u16string_view name) {
+  for (std::u16string_view alias : {u"SystemDefault", u"SystemAsterisk", u"SystemExclamation", u"SystemHand",
+                                    u"SystemQuestion", u"SystemStart", u"SystemExit"})
+    if (kernel::EqualsNoCase(name, alias)) return true;
+  return false;
+}
+
+// A WAV (or any file libsndfile reads) of the board's file system, as the speaker plays it.
+bool ReadSound(LPCWSTR name, std::vector<float>* out, std::string* why) {
+  DWORD error = 0;
+  int fd = kernel::OpenBoardFileForReading(name, &error);
+  if (fd < 0) {
+    *why = kernel::ErrorName(error);
+    return false;
+  }
+  SF_INFO info{};
+  SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+  if (!f) {
+    ::close(fd);
+    *why = "not a sound file";
+    return false;
+  }
+  std::vector<float> samples(static_cast<size_t>(info.frames) * info.channels);
+  sf_count_t got = sf_readf_float(f, samples.data(), info.frames);
+  sf_close(f);
+  samples.resize(static_cast<size_t>(got) * info.channels);
+  *out = board::speaker::ToSpeakerFormat(samples, info.channels, info.samplerate);
+  return true;
+}
+
+// Puts a sound on the speaker from now; returns the board time at which it has sounded.
+board::Millis Sound(std::vector<float> samples, bool async) {
+  if (Pending()) board::speaker::Remove(Pending().get());
+  Pending().reset();
+  DWORD volume = DeviceVolume(0);
+  int64_t start = board::speaker::FrameAt(board::Now());
+  auto clip = std::make_shared<board::speaker::Clip>(std::move(samples), start, board::speaker::LeftGain(volume),
+                                                     board::speaker::RightGain(volume));
+  int64_t frames = clip->End() - start;
+  board::speaker::Add(clip);
+  if (async) Pending() = clip;
+  return board::Now() + (frames * 1000 + board::speaker::kRate - 1) / board::speaker::kRate;
+}
+
+}  // namespace
+}  // namespace audio
+
+using namespace audio;
+
+BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound) {
+  (void)hmod;
+  std::string name = pszSound ? kernel::Utf16ToUtf8(std::u16string(pszSound)) : "(none)";
+  auto done = [&](BOOL result, const char* what) {
+    board::trace::Log("wave", "PlaySoundW \"%s\" %#x -> %s (%s)", name.c_str(), fdwSound, result ? "TRUE" : "FALSE", what);
+    return result;
+  };
+  MMRESULT r;
+  if (WaveEnter("PlaySoundW", &r)) return done(FALSE, "fault");
+  if (!pszSound) {  // stops the asynchronous sound
+    if (Pending()) board::speaker::Remove(Pending().get());
+    Pending().reset();
+    return done(TRUE, "stopped");
+  }
+  if (fdwSound & (SND_MEMORY | SND_LOOP | (SND_RESOURCE & ~SND_ASYNC))) return done(FALSE, "not supported");
+  if (OutputCount() == 0) return done(FALSE, "no output device");
+  bool async = fdwSound & SND_ASYNC;
+  std::vector<float> samples;
+  std::string why;
+  const char* what = "file";
+  bool alias = !(fdwSound & SND_FILENAME) && KnownAlias(pszSound);
+  if (alias) {
+    samples = Beep();
+    what = "alias";
+  } else if ((fdwSound & SND_ALIAS) || !ReadSound(pszSound, &samples, &why)) {
+    if (fdwSound & SND_NODEFAULT) return done(FALSE, (fdwSound & SND_ALIAS) ? "unknown alias" : why.c_str());
+    samples = Beep();
+    what = "default sound";
+  }
+  board::Millis end = Sound(std::move(samples), async);
+  BOOL result = done(TRUE, what);
+  if (!async) board::WaitUntil([end] { return board::Now() >= end; }, end, board::WaitKind::Plain);
+  return result;
+}
+
+BOOL WINAPI MessageBeep(UINT uType) {
+  MMRESULT r;
+  auto done = [&](BOOL result, const char* what) {
+    board::trace::Log("wave", "MessageBeep %#x -> %s%s", uType, result ? "TRUE" : "FALSE", what);
+    return result;
+  };
+  if (WaveEnter("MessageBeep", &r)) return done(FALSE, " (fault)");
+  if (OutputCount() == 0) return done(FALSE, " (no output device)");
+  Sound(Beep(), true);
+  return done(TRUE, "");
+}
