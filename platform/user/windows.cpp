@@ -255,8 +255,10 @@ BOOL Destroy(HWND hwnd) {
   }
   if (s.active == hwnd) Activate(NextToActivate(hwnd));
   if (s.focus && IsDescendant(hwnd, s.focus)) MoveFocus(nullptr);
+  bool topLevel = !w->parent;
   SendDestroy(hwnd);
   Remove(hwnd);
+  if (topLevel) PublishWindows();
   return TRUE;
 }
 
@@ -360,6 +362,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   if (!Find(hwnd)) return nullptr;  // the procedure destroyed it while it was being created
   SendSizeAndMove(hwnd);
   if ((dwStyle & WS_VISIBLE) && Find(hwnd)) SetShown(hwnd, true, true);
+  if (!child) PublishWindows();
   return Find(hwnd) ? hwnd : nullptr;
 }
 
@@ -368,7 +371,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   return Destroy(hWnd);
 }
 
-BOOL WINAPI IsWindow(HWND hWnd) { return Find(hWnd) ? TRUE : FALSE; }
+BOOL WINAPI IsWindow(HWND hWnd) { return Find(hWnd) || IsForeignWindow(hWnd) ? TRUE : FALSE; }
 
 BOOL WINAPI IsWindowVisible(HWND hWnd) { return IsShown(hWnd) ? TRUE : FALSE; }
 
@@ -468,7 +471,9 @@ BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
 BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
   if (FaultAtEntry("SetWindowTextW", ERROR_NOT_ENOUGH_MEMORY)) return FALSE;
   if (!FindOrFail(hWnd)) return FALSE;
-  return CallProc(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString), "send") ? TRUE : FALSE;
+  BOOL set = CallProc(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString), "send") ? TRUE : FALSE;
+  PublishWindows();  // another program may look for the new title
+  return set;
 }
 
 int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
@@ -557,7 +562,7 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
     if (lpWindowName && !kernel::EqualsNoCase(w->text, kernel::Wide(lpWindowName))) continue;
     return h;
   }
-  return nullptr;
+  return FindForeignWindow(lpClassName, lpWindowName);
 }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
