@@ -402,8 +402,9 @@ Status Send(int pid, const Request& request) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return Status::NoAnswer;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    bool refused = errno == ECONNREFUSED;
     close(fd);
-    Forget(pid);  // refused: the program died without cleaning up
+    if (refused) Forget(pid);  // the program died without cleaning up
     return Status::NoPeer;
   }
   ucred cred{};
@@ -412,6 +413,10 @@ Status Send(int pid, const Request& request) {
     close(fd);
     return Status::NoPeer;
   }
+  timeval tv{0, kReceiveMillis * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  // The other program answers at its next input point. Meanwhile this one serves no
+  // requests of its own: two programs asking each other at once both give up in time.
   Wire w{kMagic, sizeof(Wire), request.kind, request.handle, request.flags};
   Answer a{};
   size_t got = 0;

@@ -282,6 +282,9 @@ TEST_F(BoardWindows, TheListIsCheckedAndStaleEntriesAreDropped) {
   std::snprintf(expected, sizeof expected, "%d %08X =Plain =Mine%%20Too\n", static_cast<int>(getpid()),
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(mine)));
   EXPECT_EQ(ReadFile((dir_ / "peers" / "windows").string()), expected);
+  // A new title is there for the next FindWindowW of another program.
+  SetWindowTextW(mine, u"Renamed");
+  EXPECT_NE(ReadFile((dir_ / "peers" / "windows").string()).find(" =Plain =Renamed\n"), std::string::npos);
   DestroyWindow(mine);
   EXPECT_FALSE(fs::exists(dir_ / "peers" / "windows"));
 }
