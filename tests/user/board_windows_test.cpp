@@ -185,6 +185,7 @@ TEST(TwoPrograms, MalformedRequestsAreRefusedWithoutHarm) {
       {"unknown kind", Words({m, 20, 7, 0x10010, 0}), 1},
       {"unknown flag", Words({m, 20, 1, 0x10010, 0x10}), 1},
       {"no such window", Words({m, 20, 1, 0xDEAD0000, 0}), 2},
+      {"a child window", Words({m, 20, 1, 0x10014, 0}), 2},
       {"a flood", std::string(1 << 16, '\xff'), 1},
       {"nothing at all", "", -1},
   };
@@ -198,6 +199,16 @@ TEST(TwoPrograms, MalformedRequestsAreRefusedWithoutHarm) {
   EXPECT_EQ(Reap(first), 0);
   EXPECT_EQ(ReadFile(first.out.string()), "ready other\nactive main\nforeground main\n");
   EXPECT_NE(ReadFile(first.err.string()).find("refused: unknown form or size"), std::string::npos);
+}
+
+// A socket nobody listens on any more: connecting to it is refused.
+void BindDeadSocket(const fs::path& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+  close(fd);
 }
 
 class BoardWindows : public BoardTest {
@@ -219,15 +230,17 @@ class BoardWindows : public BoardTest {
 
 TEST_F(BoardWindows, TheLowBitBringsTheOwnedWindowsAlong) {
   HWND main = Make(u"Plain", u"Main", 0, nullptr);
+  HWND tip = Make(u"Plain", u"Tip", WS_POPUP, main);
   HWND dialog = Make(u"Plain", u"Dialog", WS_POPUP, main);
   HWND other = Make(u"Plain", u"Other", 0, nullptr);
   ASSERT_EQ(GetForegroundWindow(), other);
   EXPECT_TRUE(SetForegroundWindow(main));
   EXPECT_EQ(GetForegroundWindow(), main);
-  EXPECT_EQ(user::Windows().topLevel, (std::vector<HWND>{main, other, dialog}));
+  EXPECT_EQ(user::Windows().topLevel, (std::vector<HWND>{main, other, dialog, tip}));
+  // Every owned window comes along in its order; the topmost of them is activated.
   EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(main) | 1)));
   EXPECT_EQ(GetForegroundWindow(), dialog);
-  EXPECT_EQ(user::Windows().topLevel, (std::vector<HWND>{dialog, main, other}));
+  EXPECT_EQ(user::Windows().topLevel, (std::vector<HWND>{dialog, tip, main, other}));
   SetLastError(0);
   EXPECT_FALSE(SetForegroundWindow(reinterpret_cast<HWND>(0x7770)));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
@@ -241,26 +254,17 @@ TEST_F(BoardWindows, TheListIsCheckedAndStaleEntriesAreDropped) {
   waitpid(dead, nullptr, 0);
   int alive = static_cast<int>(getppid());
   fs::create_directories(dir_ / "peers");
-  // A socket nobody listens on any more: connecting to it is refused.
-  {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s",
-                  (dir_ / "peers" / (std::to_string(alive) + ".sock")).c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    close(fd);
-  }
+  BindDeadSocket(dir_ / "peers" / (std::to_string(alive) + ".sock"));
   std::string a = std::to_string(alive);
   std::string lines = std::to_string(dead) + " 00010010 =Gone =Gone\n" + a +
                       " 00010010 =Refusing =Refusing%20Window\n"
                       "garbage\n"
                       "0 00010010 =Zero =Zero\n" +
-                      a + " 00010010 =Bad%2 =x\n" + a + " 00010010 Unmarked =x\n" + a + " 123456789 =Wide =x\n" +
+                      a + " 00000000 =Null =x\n" + a + " 00010010 =Bad%2 =x\n" + a + " 00010010 Unmarked =x\n" + a + " 123456789 =Wide =x\n" +
                       "99999999999 00010010 =Huge =x\n" + a + " 00010010 =Long =" + std::string(5000, 'x') + "\n" +
                       a + " 00010010 =Extra =x =y\n";
   WriteText(dir_ / "peers" / "windows", lines);
-  for (const char16_t* name : {u"Gone", u"Zero", u"Bad", u"Wide", u"Huge", u"Long", u"Extra", u"Unmarked"}) {
+  for (const char16_t* name : {u"Gone", u"Zero", u"Null", u"Bad", u"Wide", u"Huge", u"Long", u"Extra", u"Unmarked"}) {
     SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
     EXPECT_EQ(FindWindowW(name, nullptr), nullptr);
   }
@@ -293,29 +297,40 @@ TEST_F(BoardWindows, TheListIsCheckedAndStaleEntriesAreDropped) {
 TEST_F(BoardWindows, LinksInTheBoardFolderAreNotFollowed) {
   struct Case {
     const char* name;
-    const char* link;  // inside BOARD_DIR, pointing at the outside folder or a file in it
+    const char* link;  // inside BOARD_DIR, pointing at the outside folder or at its "windows"
     bool toFolder;
-    bool linkStays;  // the list is replaced by renaming, which takes the place of a link
+    bool published;  // this program's window is in a list inside the board's folder
   } const cases[] = {
-      {"the peers folder", "peers", true, true},
-      {"the lock", "peers/lock", false, true},
-      {"the list", "peers/windows", false, false},
+      {"the peers folder", "peers", true, false},
+      {"the lock", "peers/lock", false, false},
+      {"the list", "peers/windows", false, true},  // renamed over: the new list takes the link's place
   };
+  // Outside, what looks like a live program's entry and socket: followed, it would be found.
+  std::string outsideEntry = std::to_string(getppid()) + " 00010010 =Outside =x\n";
+  std::string socketName = std::to_string(getppid()) + ".sock";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OpenBoard();
     RegisterPlain();
     fs::path outside = FreshDir("outside");
+    WriteText(outside / "windows", outsideEntry);
     fs::remove_all(dir_ / "peers");
-    fs::create_directories(dir_ / "peers");
-    fs::remove_all(dir_ / c.link);
-    WriteText(outside / "target", "keep\n");
-    fs::create_symlink(c.toFolder ? outside : outside / "target", dir_ / c.link);
+    if (c.toFolder) {
+      BindDeadSocket(outside / socketName);
+    } else {
+      fs::create_directories(dir_ / "peers");
+      BindDeadSocket(dir_ / "peers" / socketName);
+    }
+    fs::create_symlink(c.toFolder ? outside : outside / "windows", dir_ / c.link);
     HWND h = Make(u"Plain", u"Linked", 0, nullptr);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(ReadFile((outside / "target").string()), "keep\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
-    EXPECT_EQ(fs::is_symlink(dir_ / c.link), c.linkStays);
+    EXPECT_EQ(FindWindowW(u"Outside", nullptr), nullptr);
+    EXPECT_EQ(ReadFile((outside / "windows").string()), outsideEntry);
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), c.toFolder ? 2 : 1);
+    fs::path list = dir_ / "peers" / "windows";
+    EXPECT_EQ(fs::is_regular_file(fs::symlink_status(list)) &&
+                  ReadFile(list.string()).find(" =Plain =Linked\n") != std::string::npos,
+              c.published);
     DestroyWindow(h);
     board::peers::Leave();
   }

@@ -1,5 +1,5 @@
-// Two programs on one board. "-first" shows a main window with an owned dialog-like
-// window and an unrelated window above them, prints "ready" and reports every
+// Two programs on one board. "-first" shows a main window (handle 0x10010, with a child
+// 0x10014) with an owned dialog-like window and an unrelated window above them, prints "ready" and reports every
 // activation from then on; it ends when its dialog becomes active. "-second" finds
 // the first's main window and brings it, with its dialog, to the front; "-plain" does
 // the same without the dialog.
@@ -56,6 +56,8 @@ static int RunFirst(HINSTANCE hInstance)
     }
     g_hMain = CreateWindowExW(0, TEXT("Probe"), TEXT("Probe Main"), WS_VISIBLE, 0, 0, 200, 200, NULL, NULL,
                               hInstance, NULL);
+    CreateWindowExW(0, TEXT("ProbeOther"), TEXT("Child"), WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, g_hMain, NULL,
+                    hInstance, NULL);
     g_hDialog = CreateWindowExW(0, TEXT("ProbeDialog"), TEXT("Dialog"), WS_POPUP | WS_VISIBLE, 20, 20, 100, 100,
                                 g_hMain, NULL, hInstance, NULL);
     g_hOther = CreateWindowExW(0, TEXT("ProbeOther"), TEXT("Other"), WS_VISIBLE, 0, 0, 300, 300, NULL, NULL,
