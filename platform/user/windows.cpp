@@ -238,6 +238,7 @@ BOOL Destroy(HWND hwnd) {
   if (!w) return FALSE;
   if (w->destroying) return TRUE;  // already on its way (DestroyWindow from WM_DESTROY)
   w->destroying = true;
+  bool topLevel = !w->parent;
   board::trace::Log("win", "DestroyWindow(%p)", static_cast<void*>(hwnd));
   auto& s = Windows();
   // Owned windows go first.
@@ -255,7 +256,6 @@ BOOL Destroy(HWND hwnd) {
   }
   if (s.active == hwnd) Activate(NextToActivate(hwnd));
   if (s.focus && IsDescendant(hwnd, s.focus)) MoveFocus(nullptr);
-  bool topLevel = !w->parent;
   SendDestroy(hwnd);
   Remove(hwnd);
   if (topLevel) PublishWindows();
