@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "board/session.h"
 #include "board/trace.h"
@@ -40,6 +43,7 @@ struct Answer {
   uint32_t magic;
   uint32_t status;
 };
+static_assert(sizeof(Wire) == 20 && sizeof(Answer) == 8);
 
 struct PeersState {
   int dirFd = -1;      // BOARD_DIR/peers, opened without following a link
@@ -53,7 +57,6 @@ PeersState& State() {
   static PeersState s;
   return s;
 }
-
 
 std::string SocketName(int pid) { return std::to_string(pid) + ".sock"; }
 
@@ -278,8 +281,8 @@ void Forget(int pid) {
   unlinkat(State().dirFd, SocketName(pid).c_str(), 0);
 }
 
-// A socket's address inside the peers folder, reached through the folder's descriptor so
-// that a long BOARD_DIR still fits and no link on the way is followed twice.
+// A socket's address inside the peers folder, reached through the folder's descriptor:
+// the folder already opened is the one used, and a long BOARD_DIR still fits.
 bool Address(int pid, sockaddr_un* addr) {
   std::memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;
@@ -317,13 +320,14 @@ bool ReadAll(int fd, void* data, size_t size, size_t* got) {
   return true;
 }
 
-void Refuse(int fd, int from, const char* why, Status status = Status::BadRequest) {
+void Refuse(int fd, int from, const char* why) {
   trace::Log("win", "peers: a request from process %d refused: %s", from, why);
-  Answer a{kMagic, static_cast<uint32_t>(status)};
+  Answer a{kMagic, static_cast<uint32_t>(Status::BadRequest)};
   send(fd, &a, sizeof a, MSG_NOSIGNAL);
 }
 
-void Answer1(int fd) {
+// Reads one request from a connection, checks every field and answers it.
+void ServeOne(int fd) {
   timeval tv{0, kReceiveMillis * 1000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
@@ -448,7 +452,7 @@ void Serve() {
   for (int i = 0; i < kServedPerCall; ++i) {
     int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
-    Answer1(fd);
+    ServeOne(fd);
     close(fd);
   }
 }
