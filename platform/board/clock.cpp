@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "board/peers.h"
 #include "board/script.h"
 #include "board/session.h"
 
@@ -44,7 +45,8 @@ void DefaultStall() {
 }
 
 // Sleeps on the real clock until `until` (or forever). At input points it returns
-// early when console input arrives; elsewhere the console is left for later.
+// early when console input or a request from another program arrives; elsewhere both
+// are left for later.
 void RealSleep(std::optional<Millis> until, WaitKind kind) {
   int timeout = -1;
   if (until) {
@@ -52,9 +54,10 @@ void RealSleep(std::optional<Millis> until, WaitKind kind) {
     timeout = *until > now ? static_cast<int>(std::min<Millis>(*until - now, 60000)) : 0;
   }
   int fd = kind == WaitKind::Input ? ConsoleFd() : -1;
-  if (fd >= 0) {
-    pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, timeout);
+  int peer = kind == WaitKind::Input ? peers::Fd() : -1;
+  if (fd >= 0 || (peer >= 0 && timeout >= 0)) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {peer, POLLIN, 0}};
+    poll(p, 2, timeout);
     return;
   }
   if (timeout < 0) {
@@ -133,7 +136,10 @@ bool WaitUntil(const std::function<bool()>& ready, std::optional<Millis> deadlin
   auto& s = State();
   for (;;) {
     RunDue();
-    if (kind == WaitKind::Input) RunInput();
+    if (kind == WaitKind::Input) {
+      RunInput();
+      peers::Serve();  // requests from other programs on the board
+    }
     if (ready && ready()) return true;
     Millis now = Now();
     if (deadline && now >= *deadline) return ready ? ready() : false;

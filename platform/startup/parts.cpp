@@ -1,6 +1,7 @@
 #include "startup/parts.h"
 
 #include "audio/wave_devices.h"
+#include "board/peers.h"
 #include "board/stream_buffers.h"
 #include "devices/drivers.h"
 #include "devices/speaker.h"
@@ -17,6 +18,7 @@ bool OpenBoard(const board::SessionOptions& options, std::string* error) {
   // Each part may rely on the ones before it having started over: the kernel closes
   // what the last session left open before its devices and registry come up again, and
   // the window core hands GDI its window areas after GDI has started over.
+  board::peers::StartSession();
   board::stream::ResetStreamBuffers();
   kernel::StartSession();
   gdi::StartSession();

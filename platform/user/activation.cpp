@@ -45,6 +45,25 @@ HWND NextToActivate(HWND leaving) {
   return nullptr;
 }
 
+void BringForward(HWND top, bool withOwned) {
+  HWND target = top;
+  if (withOwned) {
+    std::vector<HWND> owned;  // topmost first
+    for (HWND h : Windows().topLevel) {
+      Window* w = Find(h);
+      if (w && w->owner == top && !w->destroying && IsShown(h)) owned.push_back(h);
+    }
+    BringToTop(top);
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) BringToTop(*it);
+    for (HWND h : owned)
+      if (IsWindowEnabled(h)) {
+        target = h;
+        break;
+      }
+  }
+  Activate(target);
+}
+
 }  // namespace user
 
 using namespace user;
@@ -62,9 +81,17 @@ HWND WINAPI GetActiveWindow(void) {
   return Windows().active;
 }
 
+// The handle with its lowest bit set brings the window's owned windows (an open dialog)
+// along. A window of another program is brought forward there.
 BOOL WINAPI SetForegroundWindow(HWND hWnd) {
   if (kernel::Enter("SetForegroundWindow")) return FALSE;
-  return SetActiveWindow(hWnd) || GetActiveWindow() == TopLevelOf(hWnd);
+  auto bits = reinterpret_cast<uintptr_t>(hWnd);
+  bool withOwned = (bits & 1) != 0;
+  HWND hwnd = reinterpret_cast<HWND>(bits & ~uintptr_t{1});
+  if (IsForeignHandle(hwnd)) return ForegroundForeign(hwnd, withOwned);
+  if (!FindOrFail(hwnd)) return FALSE;
+  BringForward(TopLevelOf(hwnd), withOwned);
+  return TRUE;
 }
 
 HWND WINAPI GetForegroundWindow(void) {

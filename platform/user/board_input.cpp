@@ -64,6 +64,7 @@ void StartSession() {
   ResetTimers();
   ResetBoxes();
   ResetCursor();
+  StartForeignWindows();
   res::ResetAccelerators();
   res::ResetMenus();
   res::ResetIcons();

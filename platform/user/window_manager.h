@@ -136,8 +136,20 @@ void ResetBoxes();
 POINT CursorPos();
 void ResetCursor();
 
+// Windows of the other programs on the board.
+void PublishWindows();  // this program's top-level windows, when they changed
+bool IsForeignHandle(HWND hwnd);
+HWND FindForeignWindow(LPCWSTR className, LPCWSTR windowName);
+bool IsForeignWindow(HWND hwnd);
+BOOL ForegroundForeign(HWND hwnd, bool withOwned);
+// Activates a top-level window; with its owned windows, they come forward above it and
+// the topmost enabled one of them is activated.
+void BringForward(HWND top, bool withOwned);
+
 // Starts the window core over for a new board session.
 void StartSession();
+// Forgets the other programs' windows and answers their requests from now on.
+void StartForeignWindows();
 // Internal forms of calls the core makes itself (no fault check at entry).
 BOOL Destroy(HWND hwnd);
 void BringToTop(HWND hwnd);

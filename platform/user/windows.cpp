@@ -230,6 +230,7 @@ BOOL Destroy(HWND hwnd) {
   if (!w) return FALSE;
   if (w->destroying) return TRUE;  // already on its way (DestroyWindow from WM_DESTROY)
   w->destroying = true;
+  bool topLevel = !w->parent;
   board::trace::Log("win", "DestroyWindow(%p)", static_cast<void*>(hwnd));
   auto& s = Windows();
   // Owned windows go first.
@@ -249,6 +250,7 @@ BOOL Destroy(HWND hwnd) {
   if (s.focus && IsDescendant(hwnd, s.focus)) MoveFocus(nullptr);
   SendDestroy(hwnd);
   Remove(hwnd);
+  if (topLevel) PublishWindows();
   return TRUE;
 }
 
@@ -352,6 +354,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   if (!Find(hwnd)) return nullptr;  // the procedure destroyed it while it was being created
   SendSizeAndMove(hwnd);
   if ((dwStyle & WS_VISIBLE) && Find(hwnd)) SetShown(hwnd, true, true);
+  if (!child) PublishWindows();
   return Find(hwnd) ? hwnd : nullptr;
 }
 
@@ -362,7 +365,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 
 BOOL WINAPI IsWindow(HWND hWnd) {
   if (kernel::Enter("IsWindow")) return FALSE;
-  return Find(hWnd) ? TRUE : FALSE;
+  return Find(hWnd) || IsForeignWindow(hWnd) ? TRUE : FALSE;
 }
 
 BOOL WINAPI IsWindowVisible(HWND hWnd) {
@@ -473,7 +476,9 @@ BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
 BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
   if (kernel::Enter("SetWindowTextW")) return FALSE;
   if (!FindOrFail(hWnd)) return FALSE;
-  return CallProc(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString), "send") ? TRUE : FALSE;
+  BOOL set = CallProc(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString), "send") ? TRUE : FALSE;
+  PublishWindows();  // another program may look for the new title
+  return set;
 }
 
 int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
@@ -566,7 +571,7 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
     if (lpWindowName && !kernel::EqualsNoCase(w->text, kernel::Wide(lpWindowName))) continue;
     return h;
   }
-  return nullptr;
+  return FindForeignWindow(lpClassName, lpWindowName);
 }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
