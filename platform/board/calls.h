@@ -7,6 +7,8 @@
 // the same table when the script loads.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -182,10 +184,13 @@ constexpr size_t IndexOf(std::string_view name) {
   return kCount;
 }
 
+// Sorted first, so that the check stays within a compiler's constant-evaluation budget as
+// the table grows.
 constexpr bool NoNameTwice() {
-  for (size_t i = 0; i < kCount; ++i)
-    if (IndexOf(kTable[i].name) != i) return false;
-  return true;
+  std::array<std::string_view, kCount> names{};
+  for (size_t i = 0; i < kCount; ++i) names[i] = kTable[i].name;
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) == names.end();
 }
 static_assert(NoNameTwice(), "a platform call is listed twice");
 
