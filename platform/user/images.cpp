@@ -13,14 +13,14 @@
 namespace user::res {
 namespace {
 
-constexpr uintptr_t kIconBase = 0x00B50000;
 constexpr DWORD kBiRgb = 0;
 constexpr DWORD kBiBitfields = 3;
 constexpr int kMaxSide = 0x8000;
 
+// The picture each loaded icon was decoded from, by the GDI icon's handle, for what the
+// resource asked of it (its size and depth); GDI draws the icon itself.
 struct IconState {
   std::map<uintptr_t, Picture> icons;
-  uintptr_t next = kIconBase;
 };
 
 IconState& State() {
