@@ -375,7 +375,7 @@ void LoadText(const std::string& text) {
   };
   for (std::string line; std::getline(in, line);) {
     ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();  // a file saved with CRLF, or stray CRs
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       current = nullptr;

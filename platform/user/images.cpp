@@ -1,5 +1,6 @@
 // Bitmaps and icons from the resources: LoadBitmapW makes a GDI bitmap of a DIB;
 // LoadIconW picks the best image of an icon group and keeps it as an icon object.
+#include <cstdint>
 #include <bit>
 #include <map>
 
@@ -67,6 +68,8 @@ DWORD DecodeDib(Bytes data, bool icon, Picture* out) {
   uint32_t coloursUsed = r.Dword();
   if (!r.ok()) return ERROR_INVALID_DATA;
   if (headerSize < 40 || headerSize > data.size()) return ERROR_INVALID_DATA;
+  // The most negative height has no positive twin: no picture is that tall anyway.
+  if (height == INT32_MIN) return ERROR_INVALID_DATA;
   bool topDown = height < 0;
   if (icon) {
     if (topDown || height % 2) return ERROR_INVALID_DATA;
