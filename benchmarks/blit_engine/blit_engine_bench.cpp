@@ -2,7 +2,9 @@
 // same run, at 800 x 480 and 1920 x 1080: a copy with conversion ARGB8888 -> RGB565, a
 // fill, and a 90-degree rotation with the same conversion. pixman's output is checked
 // against the engine's before its time counts. Each figure is the median of several
-// rounds, in microseconds. Then a soak: a million small blits, with the process's
+// rounds, in microseconds. Then small copies (16 x 16 and 64 x 64), where the engine's
+// fixed cost per command shows: the engine carrying out a checked command against pixman
+// compositing with images made once. Then a soak: a million small blits, with the process's
 // resident memory before and after.
 #include <pixman.h>
 
@@ -19,6 +21,7 @@
 #include "board/session.h"
 #include "startup/parts.h"
 #include "services/backend.h"
+#include "services/engine.h"
 
 namespace {
 
@@ -180,6 +183,94 @@ bool Measure(Core& core, int w, int h) {
   return ok;
 }
 
+// Small copies ARGB8888 -> RGB565: the engine carrying out a command that passed its
+// checks, against pixman compositing the same pixels through images made once. A batch
+// of copies per round, as each takes well under a microsecond.
+bool MeasureSmall(Core& core) {
+  constexpr int kSurface = 256, kBatch = 2000;
+  SVC_MEM_INFO* src = core.Alloc(kSurface * kSurface * 4);
+  SVC_MEM_INFO* dst = core.Alloc(kSurface * kSurface * 2);
+  auto* s = static_cast<uint32_t*>(src->pvCpuVAddr);
+  for (int i = 0; i < kSurface * kSurface; ++i) s[i] = 0xFF000000u | (i * 2654435761u >> 8);
+  std::vector<uint8_t> yard(static_cast<size_t>(kSurface) * kSurface * 2);
+  std::memset(dst->pvCpuVAddr, 0, yard.size());
+  auto lookup = [&](uint32_t addr, services::BlockView* out) {
+    for (SVC_MEM_INFO* m : {src, dst}) {
+      if (addr >= m->dwDevVAddr && addr - m->dwDevVAddr < m->dwSize) {
+        out->begin = static_cast<uint8_t*>(m->pvCpuVAddr);
+        out->devAddr = m->dwDevVAddr;
+        out->size = m->dwSize;
+        out->sync = m->dwSyncObject;
+        out->keep = std::shared_ptr<uint8_t>(out->begin, [](uint8_t*) {});
+        return true;
+      }
+    }
+    return false;
+  };
+  pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSurface, kSurface, s, kSurface * 4);
+  pixman_image_t* pd = pixman_image_create_bits(PIXMAN_r5g6b5, kSurface, kSurface,
+                                                reinterpret_cast<uint32_t*>(yard.data()), kSurface * 2);
+  bool ok = true;
+  std::printf("\nsmall copies ARGB8888 -> RGB565 on %d x %d surfaces, %d per round, median of %d rounds "
+              "(microseconds per copy)\n", kSurface, kSurface, kBatch, kRounds);
+  std::printf("%-34s %10s %10s %9s\n", "", "engine", "pixman", "ratio");
+  for (int size : {16, 64}) {
+    // Each copy of a batch takes the next spot, so that neither side reuses one rectangle.
+    constexpr int kSpots = 8;
+    std::vector<services::Job> jobs(kSpots);
+    bool refused = false;
+    for (int k = 0; k < kSpots; ++k) {
+      HLX_TRANSFER_COMMAND copy{};
+      copy.dwType = HLX_CMD_BLIT;
+      Part(&copy, true, src, SVC_PIXEL_FORMAT_ARGB8888, kSurface * 4, kSurface, kSurface);
+      Part(&copy, false, dst, SVC_PIXEL_FORMAT_RGB565, kSurface * 2, kSurface, kSurface);
+      const int x = k * 24 % (kSurface - size), y = k * 20 % (kSurface - size);
+      copy.dwSrcRectValid = 1;
+      copy.sSrcRect = {x, y, x + size, y + size};
+      copy.dwDstRectCount = 1;
+      copy.sDstRect = {y, x, y + size, x + size};
+      std::string why;
+      if (!services::CheckCommand(copy, lookup, &jobs[k], &why)) {
+        std::printf("%dx%d copy refused: %s\n", size, size, why.c_str());
+        refused = true;
+        break;
+      }
+    }
+    if (refused) {
+      ok = false;
+      break;
+    }
+    auto engine = [&] {
+      for (int i = 0; i < kBatch; ++i) services::Execute(jobs[i % kSpots]);
+    };
+    auto pixman = [&] {
+      for (int i = 0; i < kBatch; ++i) {
+        const HLX_TRANSFER_COMMAND& c = jobs[i % kSpots].cmd;
+        pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, c.sSrcRect.lLeft, c.sSrcRect.lTop, 0, 0,
+                                 c.sDstRect.lLeft, c.sDstRect.lTop, size, size);
+      }
+    };
+    engine();
+    pixman();
+    if (std::memcmp(dst->pvCpuVAddr, yard.data(), yard.size()) != 0) {
+      std::printf("%dx%d copy: pixman's output differs from the engine's\n", size, size);
+      ok = false;
+    }
+    double e = MedianMicros(engine), p = MedianMicros(pixman);
+    e = std::min(e, MedianMicros(engine));
+    p = std::min(p, MedianMicros(pixman));
+    e /= kBatch, p /= kBatch;
+    char name[40];
+    std::snprintf(name, sizeof name, "copy %d x %d", size, size);
+    std::printf("%-34s %10.3f %10.3f %8.2fx %s\n", name, e, p, e / p, e / p <= kTarget ? "" : "NOT within 1.20x");
+    ok = ok && e / p <= kTarget;
+  }
+  pixman_image_unref(ps);
+  pixman_image_unref(pd);
+  for (SVC_MEM_INFO* m : {src, dst}) ServicesFreeDeviceMemory(&core.dev, m);
+  return ok;
+}
+
 // A million 16 x 16 copies: the core keeps nothing per command once it is done.
 bool Soak(Core& core) {
   SVC_MEM_INFO* src = core.Alloc(16 * 16 * 4);
@@ -232,8 +323,9 @@ int main() {
 
   bool ok = Measure(core, 800, 480);
   ok = Measure(core, 1920, 1080) && ok;
+  ok = MeasureSmall(core) && ok;
   ok = Soak(core) && ok;
-  std::printf("\ntarget: copy, fill and plain rotation each within %.2fx pixman, outputs equal, soak flat: %s\n",
+  std::printf("\ntarget: copy, fill, plain rotation and small copies each within %.2fx pixman, outputs equal, soak flat: %s\n",
               kTarget, ok ? "met" : "NOT met");
   board::CloseSession();
   return ok ? 0 : 1;

@@ -8,13 +8,19 @@
 # is the frame loop's cost without start-up. The capture is set faster than the swap, so
 # that every pass of the loop fills and uploads one buffer at once, as the baseline
 # does, and the swap alone paces it. The board's clock is virtual, so a run is the same
-# every time: the frames are counted in a traced run, and the timed run is not traced.
+# every time: the frames are counted once in a traced run, and the timed runs are not traced.
+# A small window draws its frames far faster than a large one, so a fixed stretch of board
+# time would be over in a blink there and start-up noise would swamp it: each set-up is
+# first calibrated, and the long run's board time chosen so that its frame loop takes
+# about SECONDS_PER_RUN of real time (default 3), the baseline drawing the same frames.
 # Usage: run.sh BIN_DIR   (BIN_DIR holds brookmere and stream_fps_baseline)
-#        ROUNDS=N (at least 7) and SETUPS="800x480:320x240 ..." override the defaults.
+#        ROUNDS=N (at least 7), SECONDS_PER_RUN=S and SETUPS="800x480:320x240 ..." override the defaults.
 set -euo pipefail
 bin=${1:?usage: run.sh BIN_DIR}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+declare -A counted  # "ms window capture" -> frames; the board's clock is virtual
 
 run_brookmere() {  # board milliseconds, window WxH, capture WxH -> "frames seconds"
   local ms=$1 window=$2 capture=$3 dir="$work/run$1"
@@ -22,20 +28,25 @@ run_brookmere() {  # board milliseconds, window WxH, capture WxH -> "frames seco
   mkdir -p "$dir"
   printf 'set bce.rate 1000\nset bce.size %s\nwait 1500\nwait %s\nkey VK_RETURN\n' "$capture" "$ms" > "$dir/script"
   local args=(-width "${window%x*}" -height "${window#*x}")
-  local start end frames
-  BOARD_DIR="$dir/counted" BOARD_SCRIPT="$dir/script" BOARD_TRACE=+bce "$bin/brookmere" "${args[@]}" >/dev/null \
-    2>"$dir/err"
-  frames=$(grep -c '= frame' "$dir/err" || true)
+  local start end frames key="$ms $window $capture"
+  if [[ -z ${counted[$key]:-} ]]; then
+    BOARD_DIR="$dir/counted" BOARD_SCRIPT="$dir/script" BOARD_TRACE=+bce "$bin/brookmere" "${args[@]}" >/dev/null \
+      2>"$dir/err"
+    counted[$key]=$(grep -c '= frame' "$dir/err" || true)
+  fi
+  frames=${counted[$key]}
   start=$(date +%s.%N)
   BOARD_DIR="$dir/board" BOARD_SCRIPT="$dir/script" "$bin/brookmere" "${args[@]}" >/dev/null
   end=$(date +%s.%N)
   echo "$frames $(echo "$end - $start" | bc -l)"
 }
 
-brookmere_fps() {  # window capture -> "frames fps"
+brookmere_fps() {  # window capture long_ms -> "frames fps"
   local f1 t1 f2 t2
-  read -r f1 t1 < <(run_brookmere 2000 "$1" "$2")
-  read -r f2 t2 < <(run_brookmere 16000 "$1" "$2")
+  run_brookmere 2000 "$1" "$2" > "$work/short"
+  read -r f1 t1 < "$work/short"
+  run_brookmere "$3" "$1" "$2" > "$work/long"
+  read -r f2 t2 < "$work/long"
   echo "$((f2 - f1)) $(echo "($f2 - $f1) / ($t2 - $t1)" | bc -l)"
 }
 
@@ -53,19 +64,30 @@ baseline_fps() {  # frames window capture -> fps
 # median of the rounds' ratios; the spread shows how far the machine swung.
 rounds=${ROUNDS:-7}
 (( rounds >= 7 )) || rounds=7
+target=${SECONDS_PER_RUN:-3}
 setups=${SETUPS:-"800x480:320x240 320x240:320x240 800x480:1024x1024"}
 failed=0
 for setup in $setups; do
   window=${setup%%:*} capture=${setup#*:}
+  # Calibration: the frame loop's real time per board millisecond over a short stretch.
+  brookmere_fps "$window" "$capture" 6000 > "$work/fps"
+  read -r frames fps < "$work/fps"
+  per_ms=$(echo "(1 / $fps) * $frames / 4000" | bc -l)
+  long_ms=$(echo "scale=0; 2000 + $target / $per_ms / 1" | bc -l)
+  (( long_ms >= 6000 )) || long_ms=6000
+  (( long_ms <= 600000 )) || long_ms=600000
+  echo "$window, capture $capture: timed stretch of $((long_ms - 2000)) board ms ($frames frames per 4000)"
   ratios=()
   for round in $(seq 1 "$rounds"); do
     # The board's clock is virtual: the frame count of round 1 holds for every round.
     if (( round % 2 )); then
-      read -r frames fps < <(brookmere_fps "$window" "$capture")
+      brookmere_fps "$window" "$capture" "$long_ms" > "$work/fps"
+      read -r frames fps < "$work/fps"
       base=$(baseline_fps "$frames" "$window" "$capture")
     else
       base=$(baseline_fps "$frames" "$window" "$capture")
-      read -r frames fps < <(brookmere_fps "$window" "$capture")
+      brookmere_fps "$window" "$capture" "$long_ms" > "$work/fps"
+      read -r frames fps < "$work/fps"
     fi
     ratio=$(echo "$fps / $base" | bc -l)
     ratios+=("$ratio")

@@ -25,6 +25,64 @@ bool PixmanCanUse(const uint8_t* base, uint32_t stride) {
   return (reinterpret_cast<uintptr_t>(base) & 3) == 0 && (stride & 3) == 0;
 }
 
+// Making a pixman image costs about as much as a small blit itself, so the images of the
+// planes in use are kept. An image only describes memory (address, format, size, row
+// stride) and holds no pixel, so a kept image stays right for whatever block later sits
+// at that address with that layout: a freed or refilled block needs no invalidation.
+// Images are made over the whole plane up to its block's end, so that the same one
+// serves every rectangle on it; a blit moves through it with its offsets. Like the rest
+// of the core, the engine runs on the board's one thread, so the cache takes no lock.
+class ImageCache {
+ public:
+  static constexpr int kMaxRows = 8192;
+  // The image over `base` with `width` pixels a row, as many rows as fit before `end`
+  // (at most kMaxRows), and its height; null when not even one row fits.
+  pixman_image_t* Get(pixman_format_code_t format, uint8_t* base, int width, uint32_t stride, const uint8_t* end,
+                      int* height) {
+    ++clock_;
+    Entry* oldest = &entries_[0];
+    for (Entry& e : entries_) {
+      if (e.image && e.base == base && e.end == end && e.width == width && e.stride == stride && e.format == format) {
+        e.used = clock_;
+        *height = e.height;
+        return e.image;
+      }
+      if (e.used < oldest->used) oldest = &e;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * (PIXMAN_FORMAT_BPP(format) / 8);
+    const size_t avail = end > base ? static_cast<size_t>(end - base) : 0;
+    if (width <= 0 || avail < rowBytes || rowBytes > stride) return nullptr;
+    // A rotation's transform, in 16.16 fixed point, must still reach every row; a taller
+    // plane gets images made per command.
+    const size_t rows = (avail - rowBytes) / stride + 1;
+    *height = rows > static_cast<size_t>(kMaxRows) ? kMaxRows : static_cast<int>(rows);
+    pixman_image_t* image =
+        pixman_image_create_bits(format, width, *height, reinterpret_cast<uint32_t*>(base), static_cast<int>(stride));
+    if (!image) return nullptr;
+    if (oldest->image) pixman_image_unref(oldest->image);
+    *oldest = {image, base, end, format, width, *height, stride, clock_};
+    return image;
+  }
+
+ private:
+  struct Entry {
+    pixman_image_t* image = nullptr;
+    uint8_t* base = nullptr;
+    const uint8_t* end = nullptr;
+    pixman_format_code_t format{};
+    int width = 0, height = 0;
+    uint32_t stride = 0;
+    uint64_t used = 0;
+  };
+  Entry entries_[8];
+  uint64_t clock_ = 0;
+};
+
+ImageCache& Images() {
+  static ImageCache* cache = new ImageCache;  // outlives every queue drained at exit
+  return *cache;
+}
+
 inline uint32_t ReadPixel(const uint8_t* row, int x, int bits) {
   switch (bits) {
     case 32: {
@@ -126,6 +184,56 @@ SourceRows ReadSource(const Job& job) {
   return rows;
 }
 
+// An image for one composite: a kept one, or one made for this command alone.
+class Image {
+ public:
+  Image() = default;
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  ~Image() {
+    if (owned_ && image_) pixman_image_unref(image_);
+  }
+  void Keep(pixman_image_t* image) { image_ = image, owned_ = false; }
+  void Own(pixman_image_t* image) { image_ = image, owned_ = true; }
+  pixman_image_t* get() const { return image_; }
+
+ private:
+  pixman_image_t* image_ = nullptr;
+  bool owned_ = false;
+};
+
+// The source of a copy or rotation; *top is the image row that holds source row `rows.top`.
+void SourceImage(const Job& job, const SourceRows& rows, pixman_format_code_t format, Image* image, int* top) {
+  const HLX_TRANSFER_COMMAND& cmd = job.cmd;
+  const int width = static_cast<int>(cmd.dwSrcWidth);
+  if (rows.copy.empty()) {
+    int height = 0;
+    pixman_image_t* kept = Images().Get(format, job.src.base, width, job.src.stride, job.src.blockEnd, &height);
+    if (kept && height >= cmd.sSrcRect.lBottom) {
+      image->Keep(kept);
+      *top = rows.top;
+      return;
+    }
+  }
+  image->Own(pixman_image_create_bits(format, width, cmd.sSrcRect.lBottom - rows.top,
+                                      reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(rows.first)),
+                                      static_cast<int>(rows.stride)));
+  *top = 0;
+}
+
+void DestinationImage(const Job& job, pixman_format_code_t format, Image* image) {
+  const Plane& dst = job.dst;
+  const int width = static_cast<int>(dst.stride / (PIXMAN_FORMAT_BPP(format) / 8));
+  int height = 0;
+  pixman_image_t* kept = Images().Get(format, dst.base, width, dst.stride, dst.blockEnd, &height);
+  if (kept && width >= job.dstRight && height >= job.dstBottom) {
+    image->Keep(kept);
+    return;
+  }
+  image->Own(pixman_image_create_bits(format, job.dstRight, job.dstBottom, reinterpret_cast<uint32_t*>(dst.base),
+                                      static_cast<int>(dst.stride)));
+}
+
 bool PlainCopy(const Job& job, const SourceRows& rows) {
   const HLX_TRANSFER_COMMAND& cmd = job.cmd;
   if (cmd.dwType != HLX_CMD_BLIT || cmd.dwRotation || cmd.byRop3 || cmd.dwKeyMode || cmd.dwAlphaMode ||
@@ -134,20 +242,14 @@ bool PlainCopy(const Job& job, const SourceRows& rows) {
   pixman_format_code_t sf = PixmanFormat(cmd.dwSrcFormat), df = PixmanFormat(cmd.dwDstFormat);
   if (!sf || !df || !PixmanCanUse(rows.first, rows.stride) || !PixmanCanUse(job.dst.base, job.dst.stride)) return false;
   int w = job.dstRight - job.dstLeft, h = job.dstBottom - job.dstTop;
-  int srcRows = cmd.sSrcRect.lBottom - rows.top;
-  pixman_image_t* src = pixman_image_create_bits(sf, static_cast<int>(cmd.dwSrcWidth), srcRows,
-                                                 reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(rows.first)),
-                                                 static_cast<int>(rows.stride));
-  pixman_image_t* dst = pixman_image_create_bits(df, job.dstRight, job.dstBottom,
-                                                 reinterpret_cast<uint32_t*>(job.dst.base),
-                                                 static_cast<int>(job.dst.stride));
-  bool done = src && dst;
-  if (done)
-    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, cmd.sSrcRect.lLeft, 0, 0, 0, job.dstLeft, job.dstTop,
-                             w, h);
-  if (src) pixman_image_unref(src);
-  if (dst) pixman_image_unref(dst);
-  return done;
+  Image src, dst;
+  int top = 0;
+  SourceImage(job, rows, sf, &src, &top);
+  DestinationImage(job, df, &dst);
+  if (!src.get() || !dst.get()) return false;
+  pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), cmd.sSrcRect.lLeft, top, 0, 0, job.dstLeft,
+                           job.dstTop, w, h);
+  return true;
 }
 
 // A rotated copy with nothing else to it: pixman samples the source through a transform
@@ -159,8 +261,9 @@ bool PlainRotation(const Job& job, const SourceRows& rows) {
     return false;
   pixman_format_code_t sf = PixmanFormat(cmd.dwSrcFormat), df = PixmanFormat(cmd.dwDstFormat);
   if (!sf || !df || !PixmanCanUse(rows.first, rows.stride) || !PixmanCanUse(job.dst.base, job.dst.stride)) return false;
-  // Frame pixel (fl + i, ft + j) comes from source (sl + i, st + j); the source image
-  // starts at row st. Pixel centres are at +0.5, which the translations absorb.
+  // Frame pixel (fl + i, ft + j) comes from source (sl + i, st + j), counted from row st;
+  // `top` below is that row's place in the image. Pixel centres are at +0.5, which the
+  // translations absorb.
   const int fl = cmd.sDstRect.lLeft, ft = cmd.sDstRect.lTop, sl = cmd.sSrcRect.lLeft;
   pixman_fixed_t m[2][3] = {};
   auto set = [&m](int row, int a, int b, int c) {
@@ -180,21 +283,20 @@ bool PlainRotation(const Job& job, const SourceRows& rows) {
       set(1, 0, -1, job.spanY - ft);
       break;
   }
+  Image src, dst;
+  int top = 0;
+  SourceImage(job, rows, sf, &src, &top);
+  DestinationImage(job, df, &dst);
+  if (!src.get() || !dst.get()) return false;
+  m[1][2] += pixman_int_to_fixed(top);
   pixman_transform_t t = {{{m[0][0], m[0][1], m[0][2]}, {m[1][0], m[1][1], m[1][2]}, {0, 0, pixman_fixed_1}}};
-  int srcRows = cmd.sSrcRect.lBottom - rows.top;
-  pixman_image_t* src = pixman_image_create_bits(sf, static_cast<int>(cmd.dwSrcWidth), srcRows,
-                                                 reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(rows.first)),
-                                                 static_cast<int>(rows.stride));
-  pixman_image_t* dst = pixman_image_create_bits(df, job.dstRight, job.dstBottom,
-                                                 reinterpret_cast<uint32_t*>(job.dst.base),
-                                                 static_cast<int>(job.dst.stride));
-  bool done = src && dst && pixman_image_set_transform(src, &t) &&
-              pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  bool done = pixman_image_set_transform(src.get(), &t) &&
+              pixman_image_set_filter(src.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
   if (done)
-    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, job.dstLeft, job.dstTop, 0, 0, job.dstLeft, job.dstTop,
-                             job.dstRight - job.dstLeft, job.dstBottom - job.dstTop);
-  if (src) pixman_image_unref(src);
-  if (dst) pixman_image_unref(dst);
+    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), job.dstLeft, job.dstTop, 0, 0, job.dstLeft,
+                             job.dstTop, job.dstRight - job.dstLeft, job.dstBottom - job.dstTop);
+  // A kept image serves plain copies next: they read it untransformed.
+  pixman_image_set_transform(src.get(), nullptr);
   return done;
 }
 

@@ -360,6 +360,46 @@ TEST_F(EngineTest, PlainRotationsMatchThePixelByPixelPath) {
   }
 }
 
+// The engine keeps its pixman images between commands: a copy after a rotation from the
+// same source reads it untransformed, and a block refilled and read with another format
+// and stride is read with its new layout. Each result is compared with the pixel-by-pixel
+// path (a global alpha of 255 over opaque pixels).
+TEST_F(EngineTest, KeptImagesFollowEachCommandsLayout) {
+  struct Step {
+    DWORD format, stride, rotation;
+    LONG srcTop;
+  } const steps[] = {{20, 32 * 4, 1, 3}, {20, 32 * 4, 0, 3}, {20, 32 * 4, 0, 0}, {1, 24 * 2, 0, 5},
+                     {1, 24 * 2, 3, 1}, {20, 40 * 4, 0, 2}};
+  const LONG w = 11, h = 9;
+  const DWORD srcBytes = 40 * 4 * 20, dstStride = 32 * 2, dstBytes = dstStride * 32;
+  SVC_MEM_INFO* src = Alloc(srcBytes);
+  SVC_MEM_INFO* fast = Alloc(dstBytes);
+  SVC_MEM_INFO* slow = Alloc(dstBytes);
+  auto* bytes = static_cast<uint8_t*>(src->pvCpuVAddr);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "format " << step.format << ", stride " << step.stride << ", rotation "
+                                    << step.rotation << ", source top " << step.srcTop);
+    for (DWORD i = 0; i < srcBytes; ++i) {
+      bytes[i] = static_cast<uint8_t>((i + step.stride + step.rotation) * 2654435761u >> 13);
+      if (step.format == 20 && i % 4 == 3) bytes[i] = 0xFF;
+    }
+    for (SVC_MEM_INFO* dst : {fast, slow}) {
+      std::memset(dst->pvCpuVAddr, 0x5A, dstBytes);
+      HLX_TRANSFER_COMMAND c = Blit(src, step.format, step.stride, dst, 1, dstStride, w, h);
+      c.dwSrcWidth = 16, c.dwSrcHeight = 18;
+      c.sSrcRect = {2, step.srcTop, 2 + w, step.srcTop + h};
+      c.dwRotation = step.rotation;
+      c.dwDstWidth = 24, c.dwDstHeight = 24;
+      c.sDstRect = {1, 4, 1 + w, 4 + h};
+      if (dst == slow) c.dwAlphaMode = HLX_ALPHA_GLOBAL, c.byGlobalAlpha = 255;
+      ASSERT_EQ(Queue(c), SVC_OK);
+      Finish();
+    }
+    EXPECT_EQ(std::memcmp(fast->pvCpuVAddr, slow->pvCpuVAddr, dstBytes), 0);
+  }
+  for (SVC_MEM_INFO* m : {src, fast, slow}) ServicesFreeDeviceMemory(&dev_, m);
+}
+
 // A queued palette blit holds its palette: waiting on the palette's block waits for the
 // blit, so a caller that waits before refilling the palette draws with the old entries.
 TEST_F(EngineTest, PaletteIsInUseUntilItsBlitIsDone) {
