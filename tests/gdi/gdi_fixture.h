@@ -12,6 +12,24 @@
 
 namespace user_test {
 
+// A memory DC drawing into a top-down 32-bit DIB section of w x h, cleared to `fill`.
+inline HDC MemoryCanvas(int w, int h, uint32_t fill, uint32_t** bits, HBITMAP* bitmap) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* p = nullptr;
+  *bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+  EXPECT_NE(*bitmap, nullptr);
+  *bits = static_cast<uint32_t*>(p);
+  for (int i = 0; i < w * h; ++i) (*bits)[i] = fill;
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_NE(SelectObject(dc, *bitmap), nullptr);
+  return dc;
+}
+
 class PixelTest : public UserTest {
  protected:
   void TearDown() override {
@@ -21,20 +39,9 @@ class PixelTest : public UserTest {
   }
   // A w x h canvas filled with `fill` (0x00RRGGBB).
   HDC Canvas(int w, int h, uint32_t fill = 0xFFFFFF) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits_ = static_cast<uint32_t*>(p);
     w_ = w;
     h_ = h;
-    for (int i = 0; i < w * h; ++i) bits_[i] = fill;
-    dc_ = CreateCompatibleDC(nullptr);
-    SelectObject(dc_, bitmap_);
+    dc_ = MemoryCanvas(w, h, fill, &bits_, &bitmap_);
     return dc_;
   }
   uint32_t At(int x, int y) const { return bits_[y * w_ + x]; }

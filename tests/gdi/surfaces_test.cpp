@@ -4,6 +4,7 @@
 
 #include "board/screen.h"
 #include "gdi/dc.h"
+#include "gdi_fixture.h"
 #include "message_log.h"
 
 namespace user_test {
@@ -16,22 +17,8 @@ class Surfaces : public UserTest {
     auto f = board::TheScreen().Format();
     return board::Screen::Unpack(f, board::Screen::Pack(f, rgb));
   }
-  // A memory DC drawing into a top-down 32-bit DIB section of w x h, cleared to `fill`.
   HDC Memory(int w, int h, uint32_t fill, uint32_t** bits, HBITMAP* bitmap) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    *bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    EXPECT_NE(*bitmap, nullptr);
-    *bits = static_cast<uint32_t*>(p);
-    for (int i = 0; i < w * h; ++i) (*bits)[i] = fill;
-    HDC dc = CreateCompatibleDC(nullptr);
-    EXPECT_NE(SelectObject(dc, *bitmap), nullptr);
-    return dc;
+    return MemoryCanvas(w, h, fill, bits, bitmap);
   }
 };
 
