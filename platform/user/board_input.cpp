@@ -6,6 +6,7 @@
 #include "board/trace.h"
 #include "gdi/dc.h"
 #include "kernel/strings.h"
+#include "user/controls.h"
 #include "user/resources.h"
 #include "user/window_manager.h"
 
@@ -60,6 +61,7 @@ bool AreaOf(HWND hwnd, gdi::WindowArea* out) {
 void StartSession() {
   Windows() = WindowState{};
   ResetClasses();
+  RegisterSystemClasses();
   ResetQueue();
   ResetTimers();
   ResetBoxes();

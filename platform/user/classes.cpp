@@ -32,14 +32,39 @@ void ResetClasses() { State() = ClassState{}; }
 
 std::shared_ptr<WindowClass> FindClass(LPCWSTR nameOrAtom, HINSTANCE instance) {
   if (!nameOrAtom) return nullptr;
-  std::shared_ptr<WindowClass> any;
+  std::shared_ptr<WindowClass> system, any;
   for (const auto& c : State().classes) {
     if (!NameMatches(*c, nameOrAtom)) continue;
+    if (c->system) {
+      if (!system) system = c;
+      continue;
+    }
     if (c->instance == instance) return c;
     if (!any) any = c;
   }
-  // A class of another instance serves as well, as the device's shared classes do.
-  return any;
+  // Then the system's own class, then a class of another instance, as the device's
+  // shared classes serve every program.
+  return system ? system : any;
+}
+
+ATOM AddClass(const WNDCLASSW& wc, bool system) {
+  auto& s = State();
+  if (s.nextAtom == 0xFFFF) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  auto c = std::make_shared<WindowClass>();
+  c->atom = s.nextAtom++;
+  c->name = std::u16string(kernel::Wide(wc.lpszClassName));
+  c->instance = wc.hInstance;
+  c->style = wc.style;
+  c->proc = wc.lpfnWndProc;
+  c->clsExtra = wc.cbClsExtra;
+  c->wndExtra = wc.cbWndExtra;
+  c->background = wc.hbrBackground;
+  c->system = system;
+  s.classes.push_back(c);
+  return c->atom;
 }
 
 }  // namespace user
@@ -58,27 +83,14 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
   }
   auto& s = State();
   for (const auto& c : s.classes)
-    if (c->instance == lpWndClass->hInstance && NameMatches(*c, lpWndClass->lpszClassName)) {
+    if (!c->system && c->instance == lpWndClass->hInstance && NameMatches(*c, lpWndClass->lpszClassName)) {
       board::trace::Log("win", "RegisterClassW(%s) fails: the class exists", Narrow(lpWndClass->lpszClassName).c_str());
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
       return 0;
     }
-  if (s.nextAtom == 0xFFFF) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
-  auto c = std::make_shared<WindowClass>();
-  c->atom = s.nextAtom++;
-  c->name = std::u16string(kernel::Wide(lpWndClass->lpszClassName));
-  c->instance = lpWndClass->hInstance;
-  c->style = lpWndClass->style;
-  c->proc = lpWndClass->lpfnWndProc;
-  c->clsExtra = lpWndClass->cbClsExtra;
-  c->wndExtra = lpWndClass->cbWndExtra;
-  c->background = lpWndClass->hbrBackground;
-  s.classes.push_back(c);
-  board::trace::Log("win", "RegisterClassW(%s) = 0x%04X", Narrow(lpWndClass->lpszClassName).c_str(), c->atom);
-  return c->atom;
+  ATOM atom = AddClass(*lpWndClass, false);
+  if (atom) board::trace::Log("win", "RegisterClassW(%s) = 0x%04X", Narrow(lpWndClass->lpszClassName).c_str(), atom);
+  return atom;
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
@@ -86,7 +98,7 @@ BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
   using namespace user;
   auto& classes = State().classes;
   for (auto it = classes.begin(); it != classes.end(); ++it) {
-    if (!lpClassName || (*it)->instance != hInstance || !NameMatches(**it, lpClassName)) continue;
+    if (!lpClassName || (*it)->system || (*it)->instance != hInstance || !NameMatches(**it, lpClassName)) continue;
     if ((*it)->windows > 0) {
       SetLastError(ERROR_CLASS_HAS_WINDOWS);
       return FALSE;

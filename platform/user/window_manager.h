@@ -28,6 +28,7 @@ struct WindowClass {
   int clsExtra = 0;
   int wndExtra = 0;
   HBRUSH background = nullptr;
+  bool system = false;  // one of the system's own classes (controls, dialogs)
   int windows = 0;  // live windows of the class: it cannot be unregistered while any exist
 };
 
@@ -80,6 +81,9 @@ std::vector<RECT> VisibleClient(HWND hwnd);
 // Classes.
 std::shared_ptr<WindowClass> FindClass(LPCWSTR nameOrAtom, HINSTANCE instance);
 void ResetClasses();
+// Adds a class without the entry checks of RegisterClassW (which has made them). 0 when
+// the atoms are used up.
+ATOM AddClass(const WNDCLASSW& wc, bool system);
 
 // Calls a window's procedure (traced on "msg"). 0 for a handle that is no window.
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const char* how);
