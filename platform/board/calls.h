@@ -88,7 +88,9 @@ inline constexpr CallInfo kTable[] = {
     Win32("IsWindowEnabled", ERROR_INVALID_WINDOW_HANDLE), Win32("SetActiveWindow", ERROR_INVALID_WINDOW_HANDLE),
     Win32("GetActiveWindow", ERROR_INVALID_WINDOW_HANDLE), Win32("SetForegroundWindow", ERROR_INVALID_WINDOW_HANDLE),
     Win32("GetForegroundWindow", ERROR_INVALID_WINDOW_HANDLE), Win32("SetFocus", ERROR_INVALID_WINDOW_HANDLE),
-    Win32("GetFocus", ERROR_INVALID_WINDOW_HANDLE), Win32("IsWindow", ERROR_INVALID_WINDOW_HANDLE),
+    Win32("GetFocus", ERROR_INVALID_WINDOW_HANDLE), Win32("SetCapture", ERROR_INVALID_WINDOW_HANDLE),
+    Win32("GetCapture", ERROR_INVALID_WINDOW_HANDLE), Win32("ReleaseCapture", ERROR_INVALID_WINDOW_HANDLE),
+    Win32("IsWindow", ERROR_INVALID_WINDOW_HANDLE),
     Win32("IsWindowVisible", ERROR_INVALID_WINDOW_HANDLE),
     // window core: messages, timers, painting, message boxes
     Win32("DefWindowProcW", ERROR_INVALID_WINDOW_HANDLE), Win32("CallWindowProcW", ERROR_INVALID_PARAMETER),

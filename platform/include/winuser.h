@@ -59,6 +59,7 @@ typedef WNDCLASSW WNDCLASS;
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SYSCOLORCHANGE 0x0015
+#define WM_CAPTURECHANGED 0x0215
 #define WM_SHOWWINDOW 0x0018
 #define WM_SETTINGCHANGE 0x001A
 #define WM_WINDOWPOSCHANGED 0x0047
@@ -117,6 +118,9 @@ HWND WINAPI SetActiveWindow(HWND hWnd);
 HWND WINAPI GetActiveWindow(void);
 HWND WINAPI SetFocus(HWND hWnd);
 HWND WINAPI GetFocus(void);
+HWND WINAPI SetCapture(HWND hWnd);
+HWND WINAPI GetCapture(void);
+BOOL WINAPI ReleaseCapture(void);
 BOOL WINAPI SetForegroundWindow(HWND hWnd);
 HWND WINAPI GetForegroundWindow(void);
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);

@@ -119,3 +119,24 @@ HWND WINAPI GetFocus(void) {
   if (kernel::Enter("GetFocus")) return nullptr;
   return Windows().focus;
 }
+
+HWND WINAPI SetCapture(HWND hWnd) {
+  if (kernel::Enter("SetCapture")) return nullptr;
+  if (!FindOrFail(hWnd)) return nullptr;
+  HWND previous = Windows().capture;
+  Windows().capture = hWnd;
+  return previous;
+}
+
+HWND WINAPI GetCapture(void) {
+  if (kernel::Enter("GetCapture")) return nullptr;
+  return Windows().capture;
+}
+
+BOOL WINAPI ReleaseCapture(void) {
+  if (kernel::Enter("ReleaseCapture")) return FALSE;
+  HWND had = Windows().capture;
+  Windows().capture = nullptr;
+  if (had && Find(had)) CallProc(had, WM_CAPTURECHANGED, 0, 0, "send");
+  return TRUE;
+}

@@ -61,6 +61,7 @@ struct WindowState {
   std::vector<HWND> topLevel;  // z-order of the top-level windows, topmost first
   HWND active = nullptr;
   HWND focus = nullptr;
+  HWND capture = nullptr;  // the window that gets the mouse while a button is held
 };
 WindowState& Windows();
 
