@@ -124,7 +124,7 @@ inline constexpr CallInfo kTable[] = {
     Win32("CreateSolidBrush", ERROR_NOT_ENOUGH_MEMORY), Win32("CreatePen", ERROR_NOT_ENOUGH_MEMORY),
     Win32("GetObjectType", ERROR_INVALID_HANDLE), Win32("DeleteObject", ERROR_INVALID_HANDLE),
     Win32("GetSysColor", ERROR_INVALID_PARAMETER), Win32("GetSysColorBrush", ERROR_INVALID_PARAMETER),
-    Win32("BitBlt", ERROR_INVALID_PARAMETER), Win32("PatBlt", ERROR_INVALID_PARAMETER),
+    Win32("ExtEscape", ERROR_INVALID_HANDLE), Win32("BitBlt", ERROR_INVALID_PARAMETER), Win32("PatBlt", ERROR_INVALID_PARAMETER),
     Win32("CreateCompatibleDC", ERROR_NOT_ENOUGH_MEMORY), Win32("CreateCompatibleBitmap", ERROR_NOT_ENOUGH_MEMORY),
     Win32("CreateDIBSection", ERROR_NOT_ENOUGH_MEMORY), Win32("CreateFontIndirectW", ERROR_NOT_ENOUGH_MEMORY),
     // GDI and resources: drawing state, text, icons, menus
