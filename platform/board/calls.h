@@ -92,6 +92,15 @@ inline constexpr CallInfo kTable[] = {
     Win32("GetCapture", ERROR_INVALID_WINDOW_HANDLE), Win32("ReleaseCapture", ERROR_INVALID_WINDOW_HANDLE),
     Win32("IsWindow", ERROR_INVALID_WINDOW_HANDLE),
     Win32("IsWindowVisible", ERROR_INVALID_WINDOW_HANDLE),
+    // window core: placing windows, dialogs
+    Win32("SetWindowPos", ERROR_INVALID_WINDOW_HANDLE), Win32("DialogBoxIndirectParamW", ERROR_NOT_ENOUGH_MEMORY),
+    Win32("DialogBoxParamW", ERROR_NOT_ENOUGH_MEMORY), Win32("CreateDialogIndirectParamW", ERROR_NOT_ENOUGH_MEMORY),
+    Win32("EndDialog", ERROR_INVALID_WINDOW_HANDLE), Win32("GetDlgItem", ERROR_CONTROL_ID_NOT_FOUND),
+    Win32("GetDlgCtrlID", ERROR_INVALID_WINDOW_HANDLE), Win32("SetDlgItemTextW", ERROR_CONTROL_ID_NOT_FOUND),
+    Win32("GetDlgItemTextW", ERROR_CONTROL_ID_NOT_FOUND), Win32("SendDlgItemMessageW", ERROR_CONTROL_ID_NOT_FOUND),
+    Win32("IsDialogMessageW", ERROR_INVALID_WINDOW_HANDLE), Win32("DefDlgProcW", ERROR_INVALID_WINDOW_HANDLE),
+    Never("GetDialogBaseUnits"), Win32("MapDialogRect", ERROR_INVALID_WINDOW_HANDLE),
+    Win32("GetNextDlgTabItem", ERROR_INVALID_WINDOW_HANDLE),
     // window core: messages, timers, painting, message boxes
     Win32("DefWindowProcW", ERROR_INVALID_WINDOW_HANDLE), Win32("CallWindowProcW", ERROR_INVALID_PARAMETER),
     Win32("PostMessageW", kNotEnoughQuota), Win32("SendMessageW", ERROR_INVALID_WINDOW_HANDLE),

@@ -7,6 +7,7 @@
 #include "gdi/dc.h"
 #include "kernel/strings.h"
 #include "user/controls.h"
+#include "user/dialogs.h"
 #include "user/resources.h"
 #include "user/window_manager.h"
 
@@ -79,11 +80,17 @@ void StartSession() {
     if (edge != board::input::KeyEdge::Down) PostKey(vk, false);
   };
   h.closeActive = CloseActive;
-  // Message boxes are the prompts the window core has; they take a button.
+  // The prompts: message boxes, above any dialog they came from, then the innermost
+  // modal dialog; a file answer goes to the file-open dialog.
   h.answer = [](const board::input::Answer& a) {
-    return a.kind == board::input::Answer::Kind::Button && AnswerBox(a.button);
+    switch (a.kind) {
+      case board::input::Answer::Kind::File: return AnswerFileDialog(a.path.c_str());
+      case board::input::Answer::Kind::FileCancel: return AnswerFileDialog(nullptr);
+      case board::input::Answer::Kind::Button: return AnswerBox(a.button) || AnswerDialog(a.button);
+    }
+    return false;
   };
-  h.promptIsUp = BoxIsUp;
+  h.promptIsUp = [] { return BoxIsUp() || TopModalDialog() != nullptr; };
   h.quit = [] { PostQuitMessage(0); };
   h.show = Show;
   board::input::SetHandlers(std::move(h));

@@ -4,6 +4,7 @@
 
 #include "kernel/strings.h"
 #include "user/controls.h"
+#include "user/dialogs.h"
 #include "user/window_manager.h"
 
 namespace user {
@@ -46,6 +47,8 @@ const ControlActions* ActionsOf(HWND hwnd) {
 
 void RegisterSystemClasses() {
   // Each control family adds its registration here.
+  RegisterDialogClass();
+  RegisterStaticControl();
 }
 
 }  // namespace user

@@ -52,6 +52,7 @@ struct Window {
   bool erase = false;
   RECT update{};
   unsigned validations = 0;  // counts BeginPaint/ValidateRect, to see whether WM_PAINT was handled
+  bool frameInvalid = false;  // the caption or border needs painting before the client
   bool destroying = false;
 };
 
@@ -98,6 +99,8 @@ HWND NextToActivate(HWND leaving);
 // Painting: update regions and what is repainted when a window goes away.
 void Invalidate(HWND hwnd, const RECT* clientRect, bool erase);
 void InvalidateTree(HWND hwnd, const RECT& screenRect, bool erase);
+// The window's caption or border repaints before its client next does (activation, a new title).
+void InvalidateFrame(HWND hwnd);
 void Validate(HWND hwnd);
 // Repaints a screen area a window no longer covers: the desktop where no other window
 // is, and the windows beneath it get it in their update regions.
