@@ -44,8 +44,13 @@ const ControlActions* ActionsOf(HWND hwnd) {
   return it == Actions().end() ? nullptr : &it->second;
 }
 
+void RegisterTrackbarClass();
+void RegisterCommandBarClasses();
+
 void RegisterSystemClasses() {
   // Each control family adds its registration here.
+  RegisterTrackbarClass();
+  RegisterCommandBarClasses();
 }
 
 }  // namespace user
