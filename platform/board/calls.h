@@ -151,6 +151,12 @@ inline constexpr CallInfo kTable[] = {
     Win32("GetMenuItemID", ERROR_INVALID_MENU_HANDLE), Win32("EnableMenuItem", ERROR_INVALID_MENU_HANDLE),
     Win32("CheckMenuItem", ERROR_INVALID_MENU_HANDLE), Win32("DestroyMenu", ERROR_INVALID_MENU_HANDLE),
     Win32("LockResource", ERROR_INVALID_HANDLE), Win32("SizeofResource", ERROR_INVALID_HANDLE),
+    // common controls: start-up and the command bar
+    Win32("InitCommonControlsEx", ERROR_INVALID_PARAMETER), Never("InitCommonControls"),
+    Win32("CommandBar_Create", ERROR_NOT_ENOUGH_MEMORY), Win32("CommandBar_InsertMenubar", ERROR_NOT_ENOUGH_MEMORY),
+    Win32("CommandBar_GetMenu", ERROR_INVALID_WINDOW_HANDLE),
+    Win32("CommandBar_AddAdornments", ERROR_NOT_ENOUGH_MEMORY), Win32("CommandBar_Height", ERROR_INVALID_WINDOW_HANDLE),
+    Win32("CommandBar_Show", ERROR_INVALID_WINDOW_HANDLE),
     // wave audio and the system sounds
     Wave("waveInAddBuffer"), Wave("waveInClose"), Wave("waveInGetDevCaps"), Wave("waveInGetNumDevs"),
     Wave("waveInGetPosition"), Wave("waveInOpen"), Wave("waveInPrepareHeader"), Wave("waveInReset"),

@@ -59,6 +59,13 @@ void RegisterSystemClasses() {
   RegisterListBoxes();
   RegisterEdits();
   RegisterComboBoxes();
+void RegisterTrackbarClass();
+void RegisterCommandBarClasses();
+
+void RegisterSystemClasses() {
+  // Each control family adds its registration here.
+  RegisterTrackbarClass();
+  RegisterCommandBarClasses();
 }
 
 }  // namespace user

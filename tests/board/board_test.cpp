@@ -191,7 +191,8 @@ TEST_F(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
 TEST_F(Faults, EveryFaultableCallEnters) {
   std::string sources;
   for (const char* dir : {"kernel", "user", "gdi", "services", "gfx", "audio"})
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
       if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
         sources += testing_support::ReadFile(entry.path().string());
   std::set<std::string> entered;
