@@ -108,6 +108,7 @@ inline constexpr CallInfo kTable[] = {
     Win32("PeekMessageW", ERROR_INVALID_PARAMETER), Win32("TranslateMessage", ERROR_INVALID_PARAMETER),
     Win32("DispatchMessageW", ERROR_INVALID_PARAMETER), Win32("GetKeyState", ERROR_INVALID_PARAMETER),
     Win32("GetAsyncKeyState", ERROR_INVALID_PARAMETER), Win32("SetTimer", ERROR_NOT_ENOUGH_MEMORY),
+    Win32("TranslateAcceleratorW", ERROR_INVALID_HANDLE),
     Win32("KillTimer", ERROR_INVALID_PARAMETER), Win32("InvalidateRect", ERROR_INVALID_WINDOW_HANDLE),
     Win32("ValidateRect", ERROR_INVALID_WINDOW_HANDLE), Win32("GetUpdateRect", ERROR_INVALID_WINDOW_HANDLE),
     Win32("UpdateWindow", ERROR_INVALID_WINDOW_HANDLE), Win32("BeginPaint", ERROR_NOT_ENOUGH_MEMORY),

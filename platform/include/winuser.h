@@ -69,6 +69,7 @@ typedef WNDCLASSW WNDCLASS;
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
@@ -79,6 +80,10 @@ typedef WNDCLASSW WNDCLASS;
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
+// The state of the button and modifier keys in a mouse message's wParam.
+#define MK_LBUTTON 0x0001
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
@@ -382,6 +387,8 @@ typedef struct tagACCEL {
 HACCEL WINAPI LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR lpTableName);
 BOOL WINAPI DestroyAcceleratorTable(HACCEL hAccel);
 #define LoadAccelerators LoadAcceleratorsW
+int WINAPI TranslateAcceleratorW(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg);
+#define TranslateAccelerator TranslateAcceleratorW
 
 // Menus.
 #define MF_INSERT 0x00000000L
