@@ -50,20 +50,17 @@ void RegisterButtons();
 void RegisterListBoxes();
 void RegisterEdits();
 void RegisterComboBoxes();
+// Trackbars and the command bar (controls/).
+void RegisterTrackbarClass();
+void RegisterCommandBarClasses();
 
 void RegisterSystemClasses() {
-  // Each control family adds its registration here.
   RegisterDialogClass();
   RegisterStaticControl();
   RegisterButtons();
   RegisterListBoxes();
   RegisterEdits();
   RegisterComboBoxes();
-void RegisterTrackbarClass();
-void RegisterCommandBarClasses();
-
-void RegisterSystemClasses() {
-  // Each control family adds its registration here.
   RegisterTrackbarClass();
   RegisterCommandBarClasses();
 }
