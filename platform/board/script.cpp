@@ -210,6 +210,16 @@ const Command kCommands[] = {
        AnswerButton(line, static_cast<int>(id));
      },
      false},
+    {"file",
+     [](const Words& w, bool) -> std::string {
+       return w.size() == 2 && !w[1].empty() ? "" : "'file' takes a path in quotes, or cancel";
+     },
+     [](const Line& line) {
+       const std::string& arg = line.words[1];
+       input::Answer a{arg == "cancel" ? input::Answer::Kind::FileCancel : input::Answer::Kind::File, 0, arg};
+       if (!input::AnswerPrompt(a)) Complain(line, "no file dialog is up");
+     },
+     false},
     {"screenshot",
      [](const Words& w, bool) -> std::string {
        if (w.size() != 2) return "'screenshot' takes a file name";
