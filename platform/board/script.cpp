@@ -183,10 +183,9 @@ bool ParseClick(const Words& w, input::ControlRef* control, long* x, long* y, bo
   if (*atPoint) return ParseCoordinate(w[1], x) && ParseCoordinate(w[2], y);
   if (w.size() != 2) return false;
   control->byText = false;
-  if (ParseControlId(w[1], &control->id)) return true;
-  if (!w[1].quoted && Lookup(kButtons, w[1], &control->id)) return true;
-  long ignored = 0;
-  if (!w[1].quoted && ParseNumber(w[1], &ignored)) return false;  // a number, but no id
+  long number = 0;
+  if (!w[1].quoted && ParseNumber(w[1], &number)) return ParseControlId(w[1], &control->id);
+  if (!w[1].quoted && Lookup(kButtons, w[1], &control->id)) return true;  // IDOK, IDCANCEL, ...
   control->byText = true;
   control->text = w[1];
   return !w[1].empty();
