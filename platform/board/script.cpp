@@ -183,10 +183,9 @@ bool ParseClick(const Words& w, input::ControlRef* control, long* x, long* y, bo
   if (*atPoint) return ParseCoordinate(w[1], x) && ParseCoordinate(w[2], y);
   if (w.size() != 2) return false;
   control->byText = false;
-  if (ParseControlId(w[1], &control->id)) return true;
-  if (!w[1].quoted && Lookup(kButtons, w[1], &control->id)) return true;
-  long ignored = 0;
-  if (!w[1].quoted && ParseNumber(w[1], &ignored)) return false;  // a number, but no id
+  long number = 0;
+  if (!w[1].quoted && ParseNumber(w[1], &number)) return ParseControlId(w[1], &control->id);
+  if (!w[1].quoted && Lookup(kButtons, w[1], &control->id)) return true;  // IDOK, IDCANCEL, ...
   control->byText = true;
   control->text = w[1];
   return !w[1].empty();
@@ -417,6 +416,16 @@ const Command kCommands[] = {
        long id = 0;
        Lookup(kButtons, line.words[1], &id);
        AnswerButton(line, static_cast<int>(id));
+     },
+     false},
+    {"file",
+     [](const Words& w, bool) -> std::string {
+       return w.size() == 2 && !w[1].empty() ? "" : "'file' takes a path in quotes, or cancel";
+     },
+     [](const Line& line) {
+       const std::string& arg = line.words[1];
+       input::Answer a{arg == "cancel" ? input::Answer::Kind::FileCancel : input::Answer::Kind::File, 0, arg};
+       if (!input::AnswerPrompt(a)) Complain(line, "no file dialog is up");
      },
      false},
     {"screenshot",

@@ -336,6 +336,7 @@ LRESULT DialogProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void RegisterDialogClass() {
   Dialogs() = DialogState{};
+  ResetFileDialogs();
   SystemClass c;
   c.name = kDialogClass;
   c.proc = DialogProcedure;

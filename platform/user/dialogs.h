@@ -59,5 +59,6 @@ bool AnswerDialog(int id);
 // null to cancel). False when none is up.
 bool FileDialogIsUp();
 bool AnswerFileDialog(const char* path);
+void ResetFileDialogs();
 
 }  // namespace user

@@ -255,7 +255,15 @@ TEST_F(ComboBoxes, DroppedListIsDrawnOverTheWindowsBelow) {
   EXPECT_EQ(Pixel(belowFace.left + 100, belowFace.top + 3), Sys(COLOR_WINDOW));
 }
 
-TEST_F(ComboBoxes, ParentDestroyedWhileTheListIsDown) {
+TEST_F(ComboBoxes, DestroyedWhileTheListIsDown) {
+  HWND alone = Combo(0, 120, 2010);
+  SetFocus(parent_);
+  Send(alone, CB_SHOWDROPDOWN, TRUE);  // open without the focus
+  ASSERT_NE(DroppedList(), nullptr);
+  DestroyWindow(alone);
+  EXPECT_EQ(DroppedList(), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // With its dialog.
   HWND c = Combo();
   Click(c, 50, 5);
   ASSERT_NE(DroppedList(), nullptr);

@@ -50,6 +50,10 @@ TEST_F(ListBoxes, MessagesAndTheirResults) {
       {LB_GETCURSEL, 0, nullptr, 2},
       {LB_SETCURSEL, 7, nullptr, LB_ERR},
       {LB_GETCURSEL, 0, nullptr, 2},  // a bad index leaves the selection
+      {LB_INSERTSTRING, 1, u"mid", 1},
+      {LB_GETCURSEL, 0, nullptr, 3},  // the selected entry moved down
+      {LB_DELETESTRING, 1, nullptr, 5},
+      {LB_GETCURSEL, 0, nullptr, 2},
       {LB_GETTEXTLEN, 2, nullptr, 11},
       {LB_GETTEXTLEN, 5, nullptr, LB_ERR},
       {LB_FINDSTRING, static_cast<WPARAM>(-1), u"record", 1},
