@@ -92,6 +92,8 @@ inline constexpr CallInfo kTable[] = {
     Win32("GetCapture", ERROR_INVALID_WINDOW_HANDLE), Win32("ReleaseCapture", ERROR_INVALID_WINDOW_HANDLE),
     Win32("IsWindow", ERROR_INVALID_WINDOW_HANDLE),
     Win32("IsWindowVisible", ERROR_INVALID_WINDOW_HANDLE),
+    // the Windows Mobile shell
+    Win32("SHInitExtraControls"),
     // window core: messages, timers, painting, message boxes
     Win32("DefWindowProcW", ERROR_INVALID_WINDOW_HANDLE), Win32("CallWindowProcW", ERROR_INVALID_PARAMETER),
     Win32("PostMessageW", kNotEnoughQuota), Win32("SendMessageW", ERROR_INVALID_WINDOW_HANDLE),

@@ -80,6 +80,11 @@ typedef WNDCLASSW WNDCLASS;
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
+// A window's icons: wParam ICON_BIG or ICON_SMALL, lParam the icon; the previous one is returned.
+#define WM_GETICON 0x007F
+#define WM_SETICON 0x0080
+#define ICON_SMALL 0
+#define ICON_BIG 1
 #define WM_APP 0x8000
 
 // Activation states.
@@ -426,3 +431,8 @@ typedef struct {
   WORD id;
 } DLGITEMTEMPLATE, *LPDLGITEMTEMPLATE;
 #pragma pack(pop)
+
+// Button notifications (WM_COMMAND's high word).
+#define BN_CLICKED 0
+// Edit controls: select a range of the text (0, -1: all of it).
+#define EM_SETSEL 0x00B1

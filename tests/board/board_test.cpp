@@ -190,7 +190,7 @@ TEST_F(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
 // not compile.
 TEST_F(Faults, EveryFaultableCallEnters) {
   std::string sources;
-  for (const char* dir : {"kernel", "user", "gdi", "services", "gfx", "audio"})
+  for (const char* dir : {"kernel", "user", "gdi", "services", "gfx", "audio", "mfc"})
     for (const auto& entry : std::filesystem::directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
       if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
         sources += testing_support::ReadFile(entry.path().string());
