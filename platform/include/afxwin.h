@@ -154,8 +154,9 @@ class CWnd : public CCmdTarget {
   // With no caption, the application's name.
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = NULL, UINT nType = MB_OK);
 
-  // Moves data between the controls and the members: FALSE (the fields as they were)
-  // when a field does not parse; the user has then been told and the field has the focus.
+  // Moves data between the controls and the members, field by field: FALSE when a field
+  // does not parse (the members before it are read, it and those after it are not); the
+  // user has then been told and the field has the focus.
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
  protected:

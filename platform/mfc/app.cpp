@@ -80,6 +80,14 @@ HWND CreateAppWindow(HINSTANCE instance, LPCTSTR appName) {
 
 }  // namespace
 
+LPCTSTR mfc::AppName() {
+  CWinApp* app = App();
+  if (app && app->m_pszAppName) return app->m_pszAppName;
+  static auto& name = *new std::u16string;
+  name = ExeName();
+  return name.c_str();
+}
+
 // ---------------------------------------------------------------------------------------
 
 CWinThread::CWinThread() : m_pMainWnd(NULL), m_msgCur{} {}

@@ -24,6 +24,9 @@ FrameworkState& Framework();
 // lives for the whole process, across board sessions.
 CWinApp*& App();
 
+// The application's name for captions: the application object's, else the executable's.
+LPCTSTR AppName();
+
 // Forgets the windows of the last board session: no window outlives it.
 void StartSession();
 

@@ -291,16 +291,12 @@ HICON CWnd::GetIcon(BOOL bBigIcon) const {
 void CWnd::SetForegroundWindow() { ::SetForegroundWindow(m_hWnd); }
 
 int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
-  if (!lpszCaption) {
-    CWinApp* app = AfxGetApp();
-    lpszCaption = app && app->m_pszAppName ? app->m_pszAppName : u"";
-  }
+  if (!lpszCaption) lpszCaption = mfc::AppName();
   return ::MessageBoxW(m_hWnd, lpszText, lpszCaption, nType);
 }
 
 int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
-  CWinApp* app = AfxGetApp();
-  LPCTSTR caption = app && app->m_pszAppName ? app->m_pszAppName : u"";
+  LPCTSTR caption = mfc::AppName();
   // Over the window the user is working in: the main window, or whatever is active.
   HWND owner = ::GetActiveWindow();
   if (!owner) {
