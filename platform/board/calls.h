@@ -101,6 +101,8 @@ inline constexpr CallInfo kTable[] = {
     Win32("IsDialogMessageW", ERROR_INVALID_WINDOW_HANDLE), Win32("DefDlgProcW", ERROR_INVALID_WINDOW_HANDLE),
     Never("GetDialogBaseUnits"), Win32("MapDialogRect", ERROR_INVALID_WINDOW_HANDLE),
     Win32("GetNextDlgTabItem", ERROR_INVALID_WINDOW_HANDLE), Only("GetOpenFileNameW"), Never("CommDlgExtendedError"),
+    // the Windows Mobile shell
+    Win32("SHInitExtraControls"),
     // window core: messages, timers, painting, message boxes
     Win32("DefWindowProcW", ERROR_INVALID_WINDOW_HANDLE), Win32("CallWindowProcW", ERROR_INVALID_PARAMETER),
     Win32("PostMessageW", kNotEnoughQuota), Win32("SendMessageW", ERROR_INVALID_WINDOW_HANDLE),

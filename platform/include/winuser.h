@@ -85,6 +85,11 @@ typedef WNDCLASSW WNDCLASS;
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
 #define WM_USER 0x0400
+// A window's icons: wParam ICON_BIG or ICON_SMALL, lParam the icon; the previous one is returned.
+#define WM_GETICON 0x007F
+#define WM_SETICON 0x0080
+#define ICON_SMALL 0
+#define ICON_BIG 1
 #define WM_APP 0x8000
 
 // Scroll codes, the low word of WM_HSCROLL/WM_VSCROLL.
@@ -470,9 +475,6 @@ typedef BOOL(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 // with the code in the high word of wParam) and owner drawing.
 #define WM_DRAWITEM 0x002B
 #define WM_LBUTTONDBLCLK 0x0203
-#define MK_LBUTTON 0x0001
-#define MK_SHIFT 0x0004
-#define MK_CONTROL 0x0008
 
 #define DLGC_WANTARROWS 0x0001
 #define DLGC_WANTTAB 0x0002
@@ -639,3 +641,5 @@ typedef struct tagDRAWITEMSTRUCT {
   RECT rcItem;
   ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *PDRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
+// Button notifications (WM_COMMAND's high word).
+// Edit controls: select a range of the text (0, -1: all of it).

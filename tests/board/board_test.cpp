@@ -234,7 +234,7 @@ TEST_F(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
 // not compile.
 TEST_F(Faults, EveryFaultableCallEnters) {
   std::string sources;
-  for (const char* dir : {"kernel", "user", "gdi", "services", "gfx", "audio"})
+  for (const char* dir : {"kernel", "user", "gdi", "services", "gfx", "audio", "mfc"})
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
       if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
