@@ -31,6 +31,3 @@
 #define IDC_PROF_NORMAL_TIME_MIN 1028
 #define IDC_PROF_RATIO 1029
 #define IDC_PLAYER_VOLUME 1035
-
-// Labels that no code reaches.
-#define IDC_STATIC -1
