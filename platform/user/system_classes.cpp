@@ -45,10 +45,24 @@ const ControlActions* ActionsOf(HWND hwnd) {
   return it == Actions().end() ? nullptr : &it->second;
 }
 
+// Buttons, list boxes, edits and combo boxes (controls/).
+void RegisterButtons();
+void RegisterListBoxes();
+void RegisterEdits();
+void RegisterComboBoxes();
+// Trackbars and the command bar (controls/).
+void RegisterTrackbarClass();
+void RegisterCommandBarClasses();
+
 void RegisterSystemClasses() {
-  // Each control family adds its registration here.
   RegisterDialogClass();
   RegisterStaticControl();
+  RegisterButtons();
+  RegisterListBoxes();
+  RegisterEdits();
+  RegisterComboBoxes();
+  RegisterTrackbarClass();
+  RegisterCommandBarClasses();
 }
 
 }  // namespace user

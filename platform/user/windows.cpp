@@ -105,6 +105,7 @@ void Remove(HWND hwnd) {
   if (w->cls) --w->cls->windows;
   if (s.active == hwnd) s.active = nullptr;
   if (s.focus == hwnd) s.focus = nullptr;
+  if (s.capture == hwnd) s.capture = nullptr;
   s.windows.erase(reinterpret_cast<uintptr_t>(hwnd));
 }
 
