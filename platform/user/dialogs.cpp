@@ -298,7 +298,9 @@ LRESULT DialogProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!d) break;
       if (LOWORD(wParam) == WA_INACTIVE) {
         if (HWND f = Windows().focus; f && f != hwnd && IsDescendant(hwnd, f)) d->focus = f;
-      } else {
+      } else if (IsShown(hwnd)) {
+        // A dialog activated before it shows (SetFocus during WM_INITDIALOG) keeps the
+        // focus its procedure gives.
         RestoreFocus(hwnd);
       }
       return 0;

@@ -182,8 +182,11 @@ LRESULT SendItem(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
 std::u16string NameText(FileDialog& d) {
   HWND edit = FindDialogItem(d.hwnd, kName);
   if (!edit) return d.typed;
-  Window* w = Find(edit);
-  return w ? w->text : std::u16string();
+  auto n = static_cast<size_t>(std::max<LRESULT>(CallProc(edit, WM_GETTEXTLENGTH, 0, 0, "send"), 0));
+  std::u16string text(n + 1, u'\0');
+  auto got = CallProc(edit, WM_GETTEXT, n + 1, reinterpret_cast<LPARAM>(text.data()), "send");
+  text.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(n))));
+  return text;
 }
 
 void SetName(FileDialog& d, const std::u16string& name) {
@@ -316,6 +319,11 @@ BOOL CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     SendItem(hwnd, kTypes, kCbSetCurSel, d->filter, 0);
     Fill(*d);
     SetName(*d, d->typed);
+    // The name field has the focus, as the user types there first.
+    if (HWND edit = FindDialogItem(hwnd, kName)) {
+      SetFocus(edit);
+      return FALSE;
+    }
     return TRUE;
   }
   FileDialog* d = Of(hwnd);

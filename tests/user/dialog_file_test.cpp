@@ -87,6 +87,28 @@ TEST_F(FileDialog, AnswersGiveTheFileBack) {
   }
 }
 
+TEST_F(FileDialog, ItsControlsChooseAsAUserDoes) {
+  struct Case {
+    const char* script;
+    std::u16string file;
+  };
+  const Case cases[] = {
+      {"select 1120 \"b.MP3\"\nwait 10\nok", u"\\Music\\b.MP3"},     // a file picked from the list
+      {"type 1152 \"a.mp3\"\nwait 10\nkey VK_RETURN", u"\\Music\\a.mp3"},  // typed, then Enter
+      {"select 1120 \"[Live]\"\nwait 10\nselect 1120 \"[..]\"\nwait 10\nbutton IDOK\nwait 10\ncancel", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    WCHAR buffer[MAX_PATH] = {};
+    OPENFILENAMEW ofn = Request(buffer, MAX_PATH);
+    ofn.lpstrInitialDir = u"\\Music";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(std::string("wait 10\n") + c.script + "\n", &ofn), c.file.empty() ? FALSE : TRUE);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::u16string(buffer), c.file);
+  }
+}
+
 TEST_F(FileDialog, AMissingFileIsRefusedAndTheDialogStaysUp) {
   WCHAR buffer[MAX_PATH] = {};
   OPENFILENAMEW ofn = Request(buffer, MAX_PATH);

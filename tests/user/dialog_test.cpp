@@ -2,6 +2,8 @@
 // procedure gets, the modal loop, keys, and the script's answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dialog_fixture.h"
 #include "dialog_test_ids.h"
 #include "user/dialogs.h"
@@ -146,16 +148,39 @@ TEST_F(Dialogs, TheOwnersTimersRunWhileTheDialogIsUp) {
   ReopenWith("wait 350\nok\n");
   HWND owner = Make("owner");
   SetTimer(owner, 1, 100, nullptr);
-  BOOL ownerEnabled = TRUE;
-  g_dialog.extra = [&](HWND, UINT msg, WPARAM, LPARAM) {
-    if (msg == WM_COMMAND) ownerEnabled = IsWindowEnabled(owner);
+  BOOL ownerEnabled = TRUE, ownerEnabledAtEnd = FALSE, shownAtEnd = TRUE;
+  g_dialog.endOnCommand = false;
+  g_dialog.extra = [&](HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg != WM_COMMAND) return;
+    ownerEnabled = IsWindowEnabled(owner);
+    // EndDialog gives the owner back and hides the dialog at once.
+    EndDialog(dlg, LOWORD(wParam));
+    ownerEnabledAtEnd = IsWindowEnabled(owner);
+    shownAtEnd = IsWindowVisible(dlg);
   };
   g_seen.clear();
   ArmWatchdog(1000);
   EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_ABOUT), owner, RecordingDlgProc, 0), IDOK);
   EXPECT_EQ(Lines({WM_TIMER}).size(), 3u);
   EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(ownerEnabledAtEnd);
+  EXPECT_FALSE(shownAtEnd);
   EXPECT_EQ(board::Now(), 350u);
+}
+
+TEST_F(Dialogs, AProcedureThatSetsTheFocusItselfKeepsIt) {
+  ReopenWith("wait 10\nkey VK_RETURN\n");
+  HWND owner = Make("owner");
+  g_dialog.initResult = FALSE;
+  g_dialog.extra = [](HWND dlg, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_INITDIALOG) SetFocus(GetDlgItem(dlg, IDC_THIRD));
+  };
+  ArmWatchdog(1000);
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_FORM), owner, RecordingDlgProc, 0), IDOK);
+  std::vector<std::string> focus = Only({"WM_SETFOCUS"});
+  ASSERT_FALSE(focus.empty());
+  EXPECT_EQ(focus.back(), "205 WM_SETFOCUS");
+  EXPECT_EQ(std::count(focus.begin(), focus.end(), "201 WM_SETFOCUS"), 0);
 }
 
 TEST_F(Dialogs, AQuitEndsTheDialogAndReachesTheProgramLoop) {

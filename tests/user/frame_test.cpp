@@ -118,9 +118,12 @@ TEST_F(Frames, TheCaptionShowsTheTitleAndWhetherTheWindowIsActive) {
   EXPECT_EQ(GetActiveWindow(), b);
   UpdateWindow(a);
   EXPECT_EQ(ScreenAt(102, 103), OnScreen(bgr(inactive)));
+  EXPECT_EQ(ScreenAt(150, 150), OnScreen(0xFFFFFF)) << "the frame alone repainted, around the client";
+  const uint32_t inactiveText = bgr(GetSysColor(19));  // COLOR_INACTIVECAPTIONTEXT
+  EXPECT_GT(CountColour(title, inactiveText), 10);
   SetWindowTextW(a, u"");
   UpdateWindow(a);
-  EXPECT_EQ(CountColour(title, 0xFFFFFF), 0) << "no title, no letters";
+  EXPECT_EQ(CountColour(title, inactiveText), 0) << "no title, no letters";
 
   // A window above keeps its pixels; uncovered, the caption comes back.
   HWND cover = Make("cover", WS_VISIBLE, WS_EX_TOPMOST, {90, 90, 130, 130});
