@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "board/input.h"
 #include "controls_fixture.h"
 
 namespace user_test {
@@ -160,6 +161,26 @@ TEST_F(Buttons, PushButtonFaceEdgeAndFrame) {
   EXPECT_GT(ink, 20);
   (void)def;
   (void)text;
+}
+
+TEST_F(Buttons, TouchScreenTapClicksAndDisabledTwinPassesItOn) {
+  // The recorder's way: a live button and its disabled twin in one place, one shown.
+  HWND live = Child(u"BUTTON", u"OwnerDraw", BS_OWNERDRAW, {20, 30, 42, 52}, 2000);
+  HWND twin = Child(u"BUTTON", u"OwnerDraw", WS_VISIBLE | WS_DISABLED | BS_OWNERDRAW, {20, 30, 42, 52}, 2012);
+  auto tap = [] {
+    EXPECT_EQ(board::input::Mouse(board::input::MouseEdge::Down, 30, 40), "");
+    EXPECT_EQ(board::input::Mouse(board::input::MouseEdge::Up, 30, 40), "");
+    MSG m;
+    for (int i = 0; i < 100 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&m);
+  };
+  TakeNotes();
+  tap();
+  EXPECT_TRUE(TakeNotes().empty());
+  ShowWindow(twin, SW_HIDE);
+  ShowWindow(live, SW_SHOW);
+  tap();
+  EXPECT_EQ(TakeNotes(), Notes({{2000, BN_CLICKED}}));
+  EXPECT_EQ(GetFocus(), live);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // closing by mouse and keys, the script's actions and the dropped list on the screen.
 #include <gtest/gtest.h>
 
+#include "board/input.h"
 #include "controls_fixture.h"
 #include "user/controls.h"
 #include "user/window_manager.h"
@@ -271,6 +272,43 @@ TEST_F(ComboBoxes, DestroyedWhileTheListIsDown) {
   EXPECT_FALSE(IsWindow(c));
   EXPECT_EQ(DroppedList(), nullptr);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The same, through the board's touch screen: the list is a window of its own on top,
+// and the combo box's capture brings it the press on an entry.
+TEST_F(ComboBoxes, OpenAndChooseThroughTheBoardMouse) {
+  HWND c = Combo();
+  auto drain = [] {
+    MSG m;
+    for (int i = 0; i < 100 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&m);
+  };
+  auto tap = [&](long x, long y) {
+    EXPECT_EQ(board::input::Mouse(board::input::MouseEdge::Down, x, y), "");
+    EXPECT_EQ(board::input::Mouse(board::input::MouseEdge::Up, x, y), "");
+    drain();
+  };
+  RECT face;
+  GetWindowRect(c, &face);
+  TakeNotes();
+  tap(face.left + 50, face.top + 5);
+  HWND list = DroppedList();
+  ASSERT_NE(list, nullptr);
+  RECT drop;
+  GetWindowRect(list, &drop);
+  int h = ItemHeight(c);
+  tap(drop.left + 20, drop.top + 1 + 2 * h + h / 2);
+  EXPECT_EQ(DroppedList(), nullptr);
+  EXPECT_EQ(Send(c, CB_GETCURSEL), 2);
+  EXPECT_EQ(TakeNotes(), Notes({{2009, CBN_SETFOCUS},
+                                {2009, CBN_DROPDOWN},
+                                {2009, CBN_SELENDOK},
+                                {2009, CBN_CLOSEUP},
+                                {2009, CBN_SELCHANGE}}));
+  // Open again and tap beside it: closed, nothing chosen.
+  tap(face.left + 50, face.top + 5);
+  tap(350, 280);
+  EXPECT_EQ(DroppedList(), nullptr);
+  EXPECT_EQ(Send(c, CB_GETCURSEL), 2);
 }
 
 }  // namespace
