@@ -82,6 +82,10 @@ typedef WNDCLASSW WNDCLASS;
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
+// WM_GETDLGCODE: the keys a control wants for itself inside a dialog.
+#define WM_GETDLGCODE 0x0087
+#define DLGC_WANTARROWS 0x0001
+
 // Scroll codes, the low word of WM_HSCROLL/WM_VSCROLL.
 #define SB_LINEUP 0
 #define SB_LINELEFT 0
