@@ -92,6 +92,10 @@ typedef WNDCLASSW WNDCLASS;
 #define ICON_BIG 1
 #define WM_APP 0x8000
 
+// WM_GETDLGCODE: the keys a control wants for itself inside a dialog.
+#define WM_GETDLGCODE 0x0087
+#define DLGC_WANTARROWS 0x0001
+
 // Scroll codes, the low word of WM_HSCROLL/WM_VSCROLL.
 #define SB_LINEUP 0
 #define SB_LINELEFT 0

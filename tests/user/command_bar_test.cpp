@@ -277,3 +277,43 @@ TEST_F(CommandBar, TheMenuActionChoosesByIdOrPathAsAUserWould) {
 
 }  // namespace
 }  // namespace user_test
+
+namespace user_test {
+namespace {
+
+// The script's lines through the board's own mouse and key routing: a press on a title,
+// a click on an item under the captured mouse, keys to the bar, the `menu` and `slider`
+// lines.
+TEST_F(CommandBar, ScriptLinesDriveTheMenusAndTheSliderAsAUserWould) {
+  Reopen(
+      "mouse down 6 13\nmouse up 6 13\n"
+      "mouse down 30 33\nmouse up 30 33\n"  // O&ption, the first item under File
+      "mouse down 6 13\nmouse up 6 13\nmouse down 300 200\nmouse up 300 200\n"  // a click elsewhere
+      "mouse down 6 13\nmouse up 6 13\nkey VK_DOWN\nkey VK_DOWN\nkey VK_RETURN\n"
+      "mouse down 6 13\nmouse up 6 13\nkey VK_ESCAPE\n"
+      "wait 50\nmenu \"Help/About\"\n"
+      "slider 300 4\n"
+      "quit\n");
+  main_ = Make("main", WS_VISIBLE, 0, {0, 0, 400, 300});
+  bar_ = CommandBar_Create(GetModuleHandleW(nullptr), main_, 1);
+  ASSERT_TRUE(CommandBar_InsertMenubar(bar_, GetModuleHandleW(nullptr), kMenu, 0));
+  HWND slider = CreateWindowExW(0, TRACKBAR_CLASS, u"", WS_CHILD | WS_VISIBLE | TBS_AUTOTICKS, 63, 200, 110, 22, main_,
+                                reinterpret_cast<HMENU>(300), nullptr, nullptr);
+  SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELONG(0, 30));
+  g_seen.clear();
+  ArmWatchdog(5000);
+  testing::internal::CaptureStderr();
+  RunLoop();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_LINES((std::vector<std::string>{"WM_COMMAND 40004 0 0", "WM_COMMAND 40008 0 0", "WM_COMMAND 40003 0 0"}),
+               Commands());
+  EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 4);
+  std::vector<std::string> scrolls;
+  for (const auto& s : g_seen)
+    if (s.hwnd == main_ && s.msg == WM_HSCROLL)
+      scrolls.push_back(std::to_string(LOWORD(s.wParam)) + " " + std::to_string(HIWORD(s.wParam)));
+  EXPECT_LINES((std::vector<std::string>{"5 4", "4 4", "8 0"}), scrolls);  // track, position, end
+}
+
+}  // namespace
+}  // namespace user_test

@@ -107,6 +107,8 @@ TEST_F(Trackbar, MessagesKeepRangePositionAndSizes) {
       {"page size", TBM_GETPAGESIZE, 0, 0, 1},
       {"line size gives the old one", TBM_SETLINESIZE, 0, 3, 1},
       {"line size", TBM_GETLINESIZE, 0, 0, 3},
+      {"range narrowed under the position", TBM_SETRANGE, FALSE, MAKELONG(0, 6), 0},
+      {"position follows the range", TBM_GETPOS, 0, 0, 6},
       {"thumb length", TBM_SETTHUMBLENGTH, 8, 0, 0},
       {"thumb length kept", TBM_GETTHUMBLENGTH, 0, 0, 8},
       {"minimum over the maximum", TBM_SETRANGEMIN, TRUE, 50, 0},
@@ -139,6 +141,7 @@ TEST_F(Trackbar, KeysStepAndEndWithEndTrackOnRelease) {
   g_scrolls.clear();
   Key(tb, 'A');
   EXPECT_LINES(std::vector<std::string>{}, g_scrolls);  // other keys say nothing
+  EXPECT_EQ(SendMessageW(tb, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS) << "a dialog leaves it the arrows";
 }
 
 TEST_F(Trackbar, ClickBesideTheThumbMovesAPageTowardIt) {

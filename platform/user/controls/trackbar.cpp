@@ -380,6 +380,8 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOLORCHANGE:
       Redraw(hwnd);
       return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;  // the arrows move the thumb, not the dialog's focus
     case WM_KEYDOWN:
       if (int code = KeyCode(wParam); code >= 0) Step(hwnd, code);
       return 0;
