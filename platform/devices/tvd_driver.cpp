@@ -60,7 +60,15 @@ class TvdDevice : public Device {
     *returned = 0;
     uint32_t why = Carry(code, in, inSize);
     S().requests.push_back({RequestName(code), inSize, why == ERROR_SUCCESS});
-    context().Trace("%s in %u -> %s", RequestName(code).c_str(), inSize, why == ERROR_SUCCESS ? "done" : Why(why));
+    // The source's frame buffer is what a reader of the trace wants to see of its record.
+    std::string what;
+    if (code == kSetSourceParams && why == ERROR_SUCCESS) {
+      char text[40];
+      std::snprintf(text, sizeof text, " (frame buffer 0x%08X)", state_.sourceParams[8]);
+      what = text;
+    }
+    context().Trace("%s in %u%s -> %s", RequestName(code).c_str(), inSize, what.c_str(),
+                    why == ERROR_SUCCESS ? "done" : Why(why));
     if (why != ERROR_SUCCESS) *error = why;
     return why == ERROR_SUCCESS;
   }
