@@ -2,6 +2,9 @@
 // key state, accelerators, and the script lines that drive controls.
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -473,6 +476,76 @@ TEST_F(ScriptLines, ShowListsEachControlWithItsValue) {
       "id 1001 class \"Probe\" title \"\" rect (10,200)-(110,250) visible enabled sel 1 \"22050\"\n",
   };
   for (const char* line : expected) EXPECT_NE(err.find(line), std::string::npos) << line << "\nin:\n" << err;
+}
+
+// A press on a frame part reaches no client; the frame gets the click when the button is
+// released on the same part, and nothing when it is released elsewhere.
+TEST_F(Input, APressOnTheFrameIsTheFramesClick) {
+  struct Case {
+    const char* what;
+    POINT up;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"released on the close box", {296, 60},
+       {"other WM_ACTIVATE", "w WM_ACTIVATE", "w WM_SYSCOMMAND", "w WM_CLOSE"}},
+      {"released in the client area", {150, 150}, {"other WM_ACTIVATE", "w WM_ACTIVATE"}},
+      {"released on the caption", {150, 60}, {"other WM_ACTIVATE", "w WM_ACTIVATE"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reopen("");
+    g_closeKeeps = true;
+    HWND w = CreateWindowExW(0, u"Rec", u"T", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 100, 50, 200, 150, nullptr,
+                             nullptr, nullptr, nullptr);
+    names_[w] = "w";
+    Make("other", WS_VISIBLE, 0, {400, 0, 500, 100});
+    g_seen.clear();
+    EXPECT_EQ(board::input::Mouse(MouseEdge::Down, 296, 60), "");  // the close box, at the caption's right end
+    EXPECT_EQ(board::input::Mouse(MouseEdge::Move, 200, 100), "");
+    EXPECT_EQ(board::input::Mouse(MouseEdge::Up, c.up.x, c.up.y), "");
+    Drain();
+    EXPECT_EQ(GetActiveWindow(), w);
+    EXPECT_LINES(c.expected, Lines({WM_ACTIVATE, WM_SYSCOMMAND, WM_CLOSE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE}));
+  }
+}
+
+// The script's lines on the system's own controls: a click on a push button notifies its
+// parent; select, slider and type go through the controls; show prints their values.
+TEST_F(ScriptLines, LinesDriveTheRealControls) {
+  Reopen(
+      "click \"&Apply\"\nselect 11 \"beta\"\nslider 12 4\ntype 13 \"hello\"\nshow\nquit\n");
+  HWND main = Make("main", WS_VISIBLE, 0, {0, 0, 400, 300});
+  auto make = [&](const char16_t* cls, const char16_t* text, DWORD style, int id, RECT r) {
+    return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, main, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr,
+                           nullptr);
+  };
+  make(u"BUTTON", u"&Apply", BS_PUSHBUTTON, 10, {10, 10, 90, 40});
+  HWND list = make(u"LISTBOX", u"", LBS_NOTIFY, 11, {10, 50, 110, 150});
+  for (const char16_t* item : {u"alpha", u"beta", u"gamma"})
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  HWND bar = make(u"msctls_trackbar32", u"", 0, 12, {120, 50, 320, 80});
+  SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+  make(u"EDIT", u"", 0, 13, {120, 100, 320, 125});
+  g_seen.clear();
+  ArmWatchdog(5000);
+  testing::internal::CaptureStderr();
+  RunLoop();
+  std::string err = testing::internal::GetCapturedStderr();
+  std::vector<std::string> notes;
+  for (const auto& s : g_seen)
+    if (s.hwnd == main && (s.msg == WM_COMMAND || s.msg == WM_HSCROLL))
+      notes.push_back(MessageText(s.msg) + " " + std::to_string(LOWORD(s.wParam)) + "/" +
+                      std::to_string(HIWORD(s.wParam)));
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "WM_COMMAND 10/" + std::to_string(BN_CLICKED)), notes.end());
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "WM_COMMAND 11/" + std::to_string(LBN_SELCHANGE)), notes.end());
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), 4);
+  EXPECT_NE(err.find("id 12 class \"msctls_trackbar32\" title \"\" rect (120,50)-(320,80) visible enabled "
+                     "pos 4 range 0..10"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("id 13 class \"EDIT\" title \"hello\""), std::string::npos) << err;
 }
 
 }  // namespace
