@@ -426,3 +426,17 @@ typedef struct {
   WORD id;
 } DLGITEMTEMPLATE, *LPDLGITEMTEMPLATE;
 #pragma pack(pop)
+
+// INTERIM (rec): until the dialog manager and the list box land.
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
+#define LB_OKAY 0
+#define LB_ERR (-1)
+#define LB_ADDSTRING 0x0180
+#define LB_DELETESTRING 0x0182
+#define LB_SETCURSEL 0x0186
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_GETCOUNT 0x018B
+#define LB_GETTOPINDEX 0x018E
+#define LB_SETTOPINDEX 0x0197
