@@ -160,6 +160,11 @@ TEST_F(Devices, AFailedStartOrPlayLeavesTheDeviceOpenUntilStopOrClose) {
   EXPECT_FALSE(g_player.m_bOpen);
   EXPECT_FALSE(g_recorder.Start(g_buffer.data(), 100, 11025, 8));
   EXPECT_NE(g_recorder.m_hWaveIn, nullptr);
+  // The volume goes to the output held, which stays held for Close.
+  HWAVEOUT held = g_player.m_hWaveOut;
+  g_player.ApplyVolume(0x12341234);
+  EXPECT_EQ(g_player.m_hWaveOut, held);
+  EXPECT_EQ(audio::DeviceVolume(0), 0x12341234u);
   Mark();
   g_player.Close();
   g_recorder.Stop();

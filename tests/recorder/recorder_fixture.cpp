@@ -187,12 +187,17 @@ void RecorderTest::SetUp() {
 }
 
 void RecorderTest::TearDown() {
+  // No device may go on using a test's buffer after the test.
+  g_player.Close();
+  g_recorder.Stop();
   board::trace::SetWatcher(nullptr);
   ResetProgramState();
   BoardTest::TearDown();
 }
 
 void RecorderTest::Reopen(const std::string& script) {
+  g_player.Close();
+  g_recorder.Stop();
   OpenBoard(script);
   ResetProgramState();
   Boxes().clear();
@@ -294,11 +299,13 @@ std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, 
   auto put = [&](uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
-  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
+  };
   uint16_t align = bits / 8;
   tag("RIFF"), put(dataBytes + 36, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(1, 2), put(rate, 4),
       put(rate * align, 4), put(align, 2), put(bits, 2), tag("data"), put(dataBytes, 4);
-  b.insert(b.end(), dataBytes, fill);
+  b.resize(b.size() + dataBytes, fill);
   return b;
 }
 
