@@ -9,7 +9,7 @@ WaveStream::WaveStream(UINT device, const WAVEFORMATEX& format, bool running)
     : device_(device), format_(format), running_(running), since_(board::Now()) {}
 
 uint64_t WaveStream::Position() const {
-  if (pinned_) return std::min(total_, *pinned_);
+  if (pinned_) return *pinned_;
   if (!running_) return base_;
   uint64_t block = format_.nBlockAlign;
   uint64_t bytes = (board::Now() - since_) * format_.nAvgBytesPerSec / 1000 / block * block;

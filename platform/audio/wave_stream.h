@@ -40,8 +40,8 @@ class WaveStream {
   void SetRunning(bool running);
   // Every queued buffer is marked done (as far as it got) and the position starts at 0.
   void Reset();
-  // Test backend: the position holds at `bytes` (as far as the buffers reach) whatever
-  // the clock says, until unpinned; a reset unpins it.
+  // Test backend: the position reports `bytes` whatever the clock says, even past the
+  // buffers queued (a device that miscounts), until unpinned; a reset unpins it.
   void Pin(std::optional<uint64_t> bytes);
 
  protected:

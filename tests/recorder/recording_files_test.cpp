@@ -41,6 +41,7 @@ TEST_F(Files, TheHeaderByteForByte) {
       {11025, 8, 10000, 110250},
       {11025, 16, 10000, 220500},
       {8000, 8, 1543, 12344},
+      {11025, 16, 9079, 200190},  // the division by 1000 before the bytes per sample
       {22050, 8, 1000, 22050},
       {22050, 16, 0, 0},
   };
@@ -71,6 +72,16 @@ TEST_F(Files, TheHeaderByteForByte) {
   EXPECT_EQ(Le16(first, 32), 1);
   EXPECT_EQ(Le16(first, 34), 8);
   EXPECT_EQ(Le32(first, 40), 110250u);
+}
+
+TEST_F(Files, NoSaveExceedsTheCaptureBuffer) {
+  // A count past the one buffer (a device that miscounts): the file holds the buffer.
+  Recorded(11025, 8, 130000);
+  SaveRecording();
+  EXPECT_EQ(g_cbData, 1323000u);
+  std::vector<uint8_t> file = ReadFile("Record0.wav");
+  ASSERT_EQ(file.size(), 44u + 1323000);
+  EXPECT_EQ(Le32(file, 40), 1323000u);
 }
 
 TEST_F(Files, ASaveNeverReplacesAFile) {
@@ -191,18 +202,23 @@ TEST_F(Files, LoadsThatFindNoAudio) {
   const Case cases[] = {{"header alone", 44}, {"ten bytes", 10}, {"empty", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> file = WaveFile(11025, 8, 100);
+    std::vector<uint8_t> file = WaveFile(22050, 16, 100);
     file.resize(c.size);
     WriteFile("Short.wav", file);
     Reopen("");
     Recorded(11025, 8, 1000);
     g_cbData = 11025;
+    BYTE* audio = g_pAudio;
     Select(0);
     LoadRecording();
     EXPECT_TRUE(TakeBoxes().empty());
     EXPECT_EQ(g_cbData, 0u);
     EXPECT_EQ(g_msTotal, 0u);
     EXPECT_EQ(g_msPosition, 0u);
+    // The load ends there: the buffer and the rate stay.
+    EXPECT_EQ(g_pAudio, audio);
+    EXPECT_EQ(g_nDataRate, 11025u);
+    EXPECT_EQ(g_nDataBits, 8);
   }
 }
 

@@ -153,6 +153,15 @@ TEST_F(Transport, ARecordingKeepsTheFormatItStartedWith) {
   EXPECT_EQ(SpanOffset(), 0u);
 }
 
+TEST_F(Transport, ACaptureCountPastTheBufferIsNotBelieved) {
+  StartRecording(main_);
+  audio::PinInputPosition(2000000);
+  Pump(15);
+  EXPECT_EQ(g_msRecorded, 120000u) << "the buffer's 1,323,000 bytes at 11025 Hz with 8 bits";
+  StopRecording(main_);
+  EXPECT_EQ(g_cbData, 1323000u);
+}
+
 TEST_F(Transport, ALoadedFilePlaysWithItsOwnSampleSize) {
   WriteFile("Song.wav", WaveFile(11025, 16, 100095));
   Reopen("");
