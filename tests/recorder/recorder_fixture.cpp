@@ -10,6 +10,7 @@
 
 #include "board/input.h"
 #include "board/trace.h"
+#include "devices/speaker.h"
 #include "recording_files.h"
 #include "resource.h"
 #include "shared_state.h"
@@ -187,9 +188,11 @@ void RecorderTest::SetUp() {
 }
 
 void RecorderTest::TearDown() {
-  // No device may go on using a test's buffer after the test.
+  // No device may go on using a test's buffer after the test, and what sounded is in
+  // the test's speaker output before its folder goes.
   g_player.Close();
   g_recorder.Stop();
+  board::speaker::Render();
   board::trace::SetWatcher(nullptr);
   ResetProgramState();
   BoardTest::TearDown();
