@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include <commctrl.h>
@@ -63,66 +62,6 @@ void WatchBoxes(const char* channel, const char* text) {
   Boxes().push_back(box);
   // The user answers as soon as the box is up.
   board::At(board::Now(), [] { board::input::AnswerPrompt({board::input::Answer::Kind::Button, IDOK, {}}); });
-}
-
-// Stand-ins for the list box and the trackbar: the messages the recorder sends them.
-struct ListState {
-  std::vector<std::u16string> entries;
-  int selection = LB_ERR;
-  int top = 0;
-};
-std::map<HWND, ListState>& Lists() {
-  static std::map<HWND, ListState> lists;
-  return lists;
-}
-
-LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  ListState& s = Lists()[hwnd];
-  int n = static_cast<int>(s.entries.size());
-  int i = static_cast<int>(wParam);
-  switch (msg) {
-    case LB_ADDSTRING:
-      s.entries.push_back(reinterpret_cast<LPCWSTR>(lParam));
-      return n;
-    case LB_DELETESTRING:
-      if (i < 0 || i >= n) return LB_ERR;
-      s.entries.erase(s.entries.begin() + i);
-      if (s.selection == i) s.selection = LB_ERR;
-      else if (s.selection > i) --s.selection;
-      return n - 1;
-    case LB_GETCOUNT: return n;
-    case LB_GETCURSEL: return s.selection;
-    case LB_SETCURSEL:
-      s.selection = (i >= 0 && i < n) ? i : LB_ERR;
-      return s.selection;
-    case LB_GETTEXTLEN: return (i >= 0 && i < n) ? static_cast<LRESULT>(s.entries[i].size()) : LB_ERR;
-    case LB_GETTEXT: {
-      if (i < 0 || i >= n) return LB_ERR;
-      auto* out = reinterpret_cast<WCHAR*>(lParam);
-      std::memcpy(out, s.entries[i].c_str(), (s.entries[i].size() + 1) * sizeof(WCHAR));
-      return static_cast<LRESULT>(s.entries[i].size());
-    }
-    case LB_SETTOPINDEX:
-      if (i < 0 || i >= n) return LB_ERR;
-      s.top = i;
-      return 0;
-    case LB_GETTOPINDEX: return s.top;
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-std::map<HWND, int>& Sliders() {
-  static std::map<HWND, int> sliders;
-  return sliders;
-}
-
-LRESULT CALLBACK SliderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == TBM_SETPOS) {
-    Sliders()[hwnd] = std::min<int>(std::max<int>(static_cast<int>(lParam), 0), 30);
-    return 0;
-  }
-  if (msg == TBM_GETPOS) return Sliders()[hwnd];
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 // The main window's part in the transport: its timers.
@@ -204,8 +143,6 @@ void RecorderTest::Reopen(const std::string& script) {
   OpenBoard(script);
   ResetProgramState();
   Boxes().clear();
-  Lists().clear();
-  Sliders().clear();
   mark_ = 0;
   board::trace::SetWatcher(WatchBoxes);
   board::trace::Watch("win");
@@ -216,26 +153,39 @@ void RecorderTest::Reopen(const std::string& script) {
   });
 
   Register(u"RecTestMain", MainProc);
-  Register(u"RecTestButton", DefWindowProcW);
-  Register(u"RecTestList", ListProc);
-  Register(u"RecTestSlider", SliderProc);
   main_ = CreateWindowExW(0, u"RecTestMain", u"Record", WS_VISIBLE, 0, 0, 480, 272, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(main_, nullptr);
+  // The controls as the main window makes them: the list, the buttons in their places
+  // (twins over their live buttons, Pause over Stop) and the position slider.
   ResetTransportState();
-  g_hFileList = CreateWindowExW(0, u"RecTestList", u"", WS_CHILD | WS_VISIBLE, 0, 26, 480, 200, main_,
-                                reinterpret_cast<HMENU>(IDC_FILELIST), nullptr, nullptr);
-  const int live[] = {IDC_RECORD, IDC_STOP, IDC_PLAY, IDC_SKIP_START, IDC_SKIP_END, IDC_VOLUME};
-  const int grey[] = {IDC_RECORD_OFF, IDC_STOP_OFF, IDC_PLAY_OFF, IDC_SKIP_START_OFF, IDC_SKIP_END_OFF};
-  for (int id : live)
-    CreateWindowExW(0, u"RecTestButton", u"OwnerDraw", WS_CHILD | WS_VISIBLE, 0, 220, 22, 22, main_,
-                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
-  for (int id : grey)
-    CreateWindowExW(0, u"RecTestButton", u"OwnerDraw", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 220, 22, 22, main_,
-                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
-  CreateWindowExW(0, u"RecTestButton", u"OwnerDraw", WS_CHILD | WS_VISIBLE, 22, 220, 22, 22, main_,
-                  reinterpret_cast<HMENU>(IDC_PAUSE), nullptr, nullptr);
-  CreateWindowExW(0, u"RecTestSlider", u"TrackBar", WS_CHILD | WS_VISIBLE, 63, 220, 110, 22, main_,
-                  reinterpret_cast<HMENU>(IDC_POSITION), nullptr, nullptr);
+  g_hFileList = CreateWindowExW(0, u"listbox", u"",
+                                WS_CHILD | WS_VISIBLE | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | LBS_MULTICOLUMN |
+                                    LBS_DISABLENOSCROLL,
+                                0, 26, 480, 221, main_, reinterpret_cast<HMENU>(IDC_FILELIST), nullptr, nullptr);
+  ASSERT_NE(g_hFileList, nullptr);
+  SendMessageW(g_hFileList, LB_SETCOLUMNWIDTH, 75, 0);
+  struct Button {
+    int id, x;
+    DWORD style;
+  };
+  const Button buttons[] = {
+      {IDC_RECORD, 0, 0},           {IDC_STOP, 22, 0},           {IDC_PLAY, 43, 0},
+      {IDC_SKIP_START, 173, 0},     {IDC_SKIP_END, 195, 0},      {IDC_VOLUME, 217, 0},
+      {IDC_RECORD_OFF, 0, WS_DISABLED}, {IDC_STOP_OFF, 22, WS_DISABLED}, {IDC_PLAY_OFF, 43, WS_DISABLED},
+      {IDC_SKIP_START_OFF, 173, WS_DISABLED}, {IDC_SKIP_END_OFF, 195, WS_DISABLED}, {IDC_PAUSE, 22, 0},
+  };
+  for (const Button& b : buttons)
+    ASSERT_NE(CreateWindowExW(0, u"BUTTON", u"OwnerDraw", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | b.style, b.x, 220, 22,
+                              22, main_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(b.id)), nullptr, nullptr),
+              nullptr);
+  HWND slider = CreateWindowExW(0, u"msctls_trackbar32", u"TrackBar",
+                                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBS_AUTOTICKS | TBS_FIXEDLENGTH, 63, 220, 110,
+                                22, main_, reinterpret_cast<HMENU>(IDC_POSITION), nullptr, nullptr);
+  ASSERT_NE(slider, nullptr);
+  SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELONG(0, 30));
+  SendMessageW(slider, TBM_SETTICFREQ, 1, 0);
+  SendMessageW(slider, TBM_SETPAGESIZE, 0, 1);
+  SendMessageW(slider, TBM_SETPOS, TRUE, 0);
   InitTransportButtons(main_);
   FillFileList();
 }

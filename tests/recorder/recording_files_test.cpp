@@ -129,9 +129,12 @@ TEST_F(Files, FillingTheList) {
   WriteFile(longName + ".wav", {});
   std::filesystem::create_directories(FilePath("sub"));
   WriteFile("sub/deeper.wav", {});
+  // A list one column wide and two rows high, so that the last entry needs scrolling to.
+  g_hFileList = CreateWindowExW(0, u"listbox", u"", WS_CHILD | WS_VISIBLE | LBS_NOINTEGRALHEIGHT, 0, 0, 200, 40, main_,
+                                nullptr, nullptr, nullptr);
   FillFileList();
   EXPECT_LINES((std::vector<std::string>{"a.wav", "b.WAV", "Record0.wav", longName + ".wav"}), ListEntries());
-  EXPECT_EQ(SendMessageW(g_hFileList, LB_GETTOPINDEX, 0, 0), 3) << "each new entry is scrolled to";
+  EXPECT_GE(SendMessageW(g_hFileList, LB_GETTOPINDEX, 0, 0), 2) << "each new entry is scrolled to";
 }
 
 TEST_F(Files, TheNextSaveTakesTheListCount) {
