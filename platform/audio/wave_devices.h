@@ -30,6 +30,10 @@ MMRESULT Traced(MMRESULT result, const char* call, const char* format, ...) __at
 // Handles as the programs see them: numbers that never look like a device id.
 uintptr_t NewHandleValue();
 
+// Test backend: every open input reports `bytes` captured from now on, whatever the clock
+// says and even past its buffers (a device that miscounts); a reset or close ends it.
+void PinInputPosition(uint64_t bytes);
+
 // The volume of a wave-output device: what sounds through it, system sounds included.
 DWORD DeviceVolume(UINT device);
 

@@ -50,6 +50,10 @@ std::map<uintptr_t, std::unique_ptr<InStream>>& Open() {
 
 void ResetInputs() { Open().clear(); }
 
+void PinInputPosition(uint64_t bytes) {
+  for (auto& [handle, stream] : Open()) stream->Pin(bytes);
+}
+
 namespace {
 
 InStream* Find(HWAVEIN h) {

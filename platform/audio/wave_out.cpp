@@ -51,7 +51,8 @@ class OutStream : public WaveStream {
     board::speaker::Render();
     std::vector<float> samples = PcmToFloat(h->lpData, h->dwBufferLength, Format());
     std::vector<float> stereo = board::speaker::ToSpeakerFormat(samples, Format().nChannels, Format().nSamplesPerSec);
-    sound_.insert(sound_.end(), stereo.begin(), stereo.end());
+    if (sound_.empty()) sound_ = std::move(stereo);  // a long recording is not copied again
+    else sound_.insert(sound_.end(), stereo.begin(), stereo.end());
     h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     Queue(h);
   }

@@ -9,6 +9,7 @@ WaveStream::WaveStream(UINT device, const WAVEFORMATEX& format, bool running)
     : device_(device), format_(format), running_(running), since_(board::Now()) {}
 
 uint64_t WaveStream::Position() const {
+  if (pinned_) return *pinned_;
   if (!running_) return base_;
   uint64_t block = format_.nBlockAlign;
   uint64_t bytes = (board::Now() - since_) * format_.nAvgBytesPerSec / 1000 / block * block;
@@ -77,8 +78,16 @@ void WaveStream::Reset() {
     Finished(e, position > e.start ? std::min(position, e.end) - e.start : 0);
   }
   base_ = seen_ = total_ = 0;
+  pinned_.reset();
   since_ = board::Now();
   ScheduleNext();
+}
+
+void WaveStream::Pin(std::optional<uint64_t> bytes) {
+  Sync();
+  Rebase();
+  pinned_ = bytes;
+  Sync();
 }
 
 MMRESULT CheckFormat(const WAVEFORMATEX* f) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -39,6 +40,9 @@ class WaveStream {
   void SetRunning(bool running);
   // Every queued buffer is marked done (as far as it got) and the position starts at 0.
   void Reset();
+  // Test backend: the position reports `bytes` whatever the clock says, even past the
+  // buffers queued (a device that miscounts), until unpinned; a reset unpins it.
+  void Pin(std::optional<uint64_t> bytes);
 
  protected:
   struct Entry {
@@ -69,6 +73,7 @@ class WaveStream {
   std::deque<Entry> queue_;
   board::DeviceContext context_{"wave"};
   board::EventId next_ = 0;
+  std::optional<uint64_t> pinned_;
 };
 
 // Checks a PCM format the devices can take: WAVERR_BADFORMAT otherwise.

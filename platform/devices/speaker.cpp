@@ -146,11 +146,29 @@ std::vector<float> ToSpeakerFormat(const std::vector<float>& samples, int channe
   if (rate == kRate || frames == 0) return stereo;
   size_t outFrames = static_cast<size_t>(std::llround(frames * (kRate / rate)));
   std::vector<float> out(outFrames * 2);
-  size_t done = 0;
   soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-  soxr_error_t error = soxr_oneshot(rate, kRate, 2, stereo.data(), frames, nullptr, out.data(), outFrames, &done,
-                                    &io, &quality, nullptr);
+  soxr_error_t error = nullptr;
+  soxr_t resampler = soxr_create(rate, kRate, 2, &error, &io, &quality, nullptr);
+  if (error) return {};
+  // Fed a piece at a time: one call over a long sound (a minute of a recording) costs
+  // several times as much inside the resampler.
+  constexpr size_t kPiece = 8192;
+  size_t done = 0;
+  for (size_t at = 0; at < frames && !error;) {
+    size_t used = 0, made = 0;
+    error = soxr_process(resampler, stereo.data() + at * 2, std::min(kPiece, frames - at), &used, out.data() + done * 2,
+                         outFrames - done, &made);
+    at += used;
+    done += made;
+    if (!used && !made) break;  // the output is full
+  }
+  for (size_t made = 1; made && !error && done < outFrames;) {  // what the filter still holds
+    made = 0;
+    error = soxr_process(resampler, nullptr, 0, nullptr, out.data() + done * 2, outFrames - done, &made);
+    done += made;
+  }
+  soxr_delete(resampler);
   if (error) return {};
   out.resize(done * 2);
   return out;

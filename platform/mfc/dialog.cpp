@@ -16,7 +16,7 @@ using mfc::Framework;
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, &CDialog::OnOK)
-  ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+
 END_MESSAGE_MAP()
 
 CDialog::CDialog() : m_lpszTemplateName(NULL), m_pParentWnd(NULL) {}
@@ -72,7 +72,7 @@ BOOL CDialog::OnInitDialog() {
 }
 
 void CDialog::OnOK() {
-  if (!UpdateData(TRUE)) return;  // the user has been told which field is wrong
+  UpdateData(TRUE);
   EndDialog(IDOK);
 }
 

@@ -1,0 +1,64 @@
+// A board for the recorder's devices, files and transport: the shared state at its
+// start values, a main window with the transport's buttons, the file list and the
+// position slider, message boxes answered at once and listed, and a message loop that
+// delivers the transport's timers the way the main window does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "board/clock.h"
+#include "support/board_fixture.h"
+
+namespace recorder_test {
+
+// The next malloc of at least `bytes` made by the program fails (0 disarms).
+void FailNextMalloc(size_t bytes);
+
+class RecorderTest : public testing_support::BoardTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A fresh board with a script (settings, faults), the state reset and the window made.
+  void Reopen(const std::string& script);
+
+  // Runs the message loop for `ms` of board time.
+  void Pump(board::Millis ms);
+  HWND Item(int id) const { return GetDlgItem(main_, id); }
+  // The message boxes shown since the last call, as "caption: text".
+  std::vector<std::string> TakeBoxes();
+  // The trace lines of a channel from the last call of Mark() on, that begin with `prefix`.
+  std::vector<std::string> TraceSince(const char* channel, const std::string& prefix = "") const;
+  void Mark();
+
+  // The file list's entries, and selecting one (or none with -1).
+  std::vector<std::string> ListEntries() const;
+  void Select(int index);
+  int SliderPos() const;
+
+  // Files of the board's root folder.
+  std::filesystem::path FilePath(const std::string& name) const { return dir_ / "fs" / name; }
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  std::vector<uint8_t> ReadFile(const std::string& name) const;
+
+  HWND main_ = nullptr;
+  size_t mark_ = 0;
+};
+
+// A RIFF/WAVE file as the recorder writes it, with `data` bytes of samples after it.
+std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill = 0x80);
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at);
+uint16_t Le16(const std::vector<uint8_t>& b, size_t at);
+
+// The one comparator: expected against actual, line by line.
+void ExpectLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual, const char* file,
+                 int line);
+#define EXPECT_LINES(expected, actual) ::recorder_test::ExpectLines(expected, actual, __FILE__, __LINE__)
+
+}  // namespace recorder_test
