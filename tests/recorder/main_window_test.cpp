@@ -3,6 +3,7 @@
 // and the single-instance rule.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "board/trace.h"
 #include "main_window.h"
 #include "record_fixture.h"
 #include "resource.h"
@@ -26,26 +28,19 @@ class MainWindow : public RecordTest {
   int Listed() const { return static_cast<int>(SendMessageW(g_hFileList, LB_GETCOUNT, 0, 0)); }
   RECT ChildRect(int id) const {
     RECT r{};
-    HWND child = GetDlgItem(main_, id);
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&r), 2);
-    return r;
+    GetWindowRect(GetDlgItem(main_, id), &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    for (POINT& p : corners) ScreenToClient(main_, &p);
+    return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
   }
 };
 
-std::string ClassOf(HWND hwnd) {
-  WCHAR name[64] = {};
-  GetClassNameW(hwnd, name, 64);
-  std::string out;
-  for (const WCHAR* p = name; *p; ++p) out += static_cast<char>(*p < 0x80 ? std::tolower(*p) : '?');
-  return out;
+std::string Pointer(HWND hwnd) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%p", static_cast<void*>(hwnd));
+  return buf;
 }
-
-std::string TextOf(HWND hwnd) {
-  WCHAR text[64] = {};
-  GetWindowTextW(hwnd, text, 64);
-  return std::string(text, text + std::char_traits<char16_t>::length(text));
-}
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 TEST_F(MainWindow, ControlsInTheirPlaces) {
   // Another window colour first: the recorder makes it white for the whole system.
@@ -87,20 +82,34 @@ TEST_F(MainWindow, ControlsInTheirPlaces) {
       {IDC_POSITION, "msctls_trackbar32", "TrackBar", WS_CHILD | WS_CLIPSIBLINGS | TBS_AUTOTICKS | TBS_FIXEDLENGTH, 63,
        row, 110, 22},
   };
-  // Created in the order of the table, after the command bar.
-  HWND child = GetWindow(main_, GW_CHILD);
-  std::vector<int> order;
-  for (; child; child = GetWindow(child, GW_HWNDNEXT)) order.push_back(GetDlgCtrlID(child));
-  std::vector<int> expectedOrder = {IDC_COMMANDBAR};
-  for (const auto& c : controls) expectedOrder.push_back(c.id);
-  EXPECT_EQ(order, expectedOrder);
+  // Created in the order of the table, after the command bar: the window core's trace
+  // names each child's class and text as it is created, and its handle.
+  std::vector<std::string> created;
+  std::string parent = Pointer(main_);
+  for (const auto& line : board::trace::Lines("win")) {
+    if (line.rfind("CreateWindowExW(", 0) != 0) continue;
+    size_t close = line.rfind(") = ");
+    if (close == std::string::npos || line.compare(close - parent.size(), parent.size(), parent) != 0) continue;
+    HWND child = reinterpret_cast<HWND>(std::stoull(line.substr(close + 4), nullptr, 16));
+    size_t first = line.find(", ") + 2, second = line.find(", ", first) + 2, third = line.find(", ", second);
+    if (child == g_hCommandBar) {
+      created.push_back("command bar");
+      continue;
+    }
+    int id = -1;
+    for (const auto& c : controls)
+      if (GetDlgItem(main_, c.id) == child) id = c.id;
+    created.push_back(std::to_string(id) + " " + line.substr(first, third - first));
+  }
+  std::vector<std::string> expectedCreated = {"command bar"};
+  for (const auto& c : controls)
+    expectedCreated.push_back(std::to_string(c.id) + " " + Quoted(c.cls) + ", " + Quoted(c.text));
+  EXPECT_EQ(created, expectedCreated);
 
   for (const auto& c : controls) {
     SCOPED_TRACE(c.id);
     HWND hwnd = GetDlgItem(main_, c.id);
     ASSERT_NE(hwnd, nullptr);
-    EXPECT_EQ(ClassOf(hwnd), c.cls);
-    EXPECT_EQ(TextOf(hwnd), c.text);
     DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
     DWORD transport = (c.style & WS_DISABLED) ? WS_VISIBLE : WS_VISIBLE | WS_DISABLED;
     EXPECT_EQ(style & ~transport, c.style);
