@@ -16,6 +16,7 @@
 #include "record_fixture.h"
 #include "resource.h"
 #include "shared_state.h"
+#include "support/run_program.h"
 
 namespace record_test {
 namespace {
