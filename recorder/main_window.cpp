@@ -196,7 +196,7 @@ static void RunDialog(HWND hWnd, int nDialogID, DLGPROC lpDialogFunc) {
   if (!hFound) return;
   HGLOBAL hTemplate = LoadResource(g_hInst, hFound);
   if (!hTemplate) return;
-  DialogBoxIndirectParamW(g_hInst, (LPCDLGTEMPLATEW)hTemplate, hWnd, lpDialogFunc, 0);
+  DialogBoxIndirectParamW(g_hInst, (LPCDLGTEMPLATE)hTemplate, hWnd, lpDialogFunc, 0);
 }
 
 static void OnCommand(HWND hWnd, int nID) {

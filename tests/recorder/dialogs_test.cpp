@@ -63,7 +63,7 @@ class Dialogs : public RecordTest {
     SetTimer(parent, 1, 50, nullptr);
     ArmWatchdog(5000);
     HRSRC found = FindResourceW(g_hInst, MAKEINTRESOURCEW(id), RT_DIALOG);
-    DialogBoxIndirectParamW(g_hInst, static_cast<LPCDLGTEMPLATEW>(LoadResource(g_hInst, found)), parent, proc, 0);
+    DialogBoxIndirectParamW(g_hInst, static_cast<LPCDLGTEMPLATE>(LoadResource(g_hInst, found)), parent, proc, 0);
     DestroyWindow(parent);
     EXPECT_TRUE(g_opened.seen);
     return g_opened;
