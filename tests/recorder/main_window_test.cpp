@@ -68,18 +68,18 @@ TEST_F(MainWindow, ControlsInTheirPlaces) {
       {IDC_FILELIST, "listbox", "",
        WS_CHILD | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | LBS_MULTICOLUMN | LBS_DISABLENOSCROLL, 0, h, client.right,
        client.bottom - h - 25},
-      {IDC_RECORD, "button", "OwnerDraw", owner, 0, row, 22, 22},
-      {IDC_STOP, "button", "OwnerDraw", owner, 22, row, 22, 22},
-      {IDC_PLAY, "button", "OwnerDrawx", owner, 43, row, 22, 22},
-      {IDC_SKIP_START, "button", "OwnerDraw", owner, 173, row, 22, 22},
-      {IDC_SKIP_END, "button", "OwnerDraw", owner, 195, row, 22, 22},
-      {IDC_VOLUME, "button", "OwnerDraw", owner, 217, row, 22, 22},
-      {IDC_RECORD_OFF, "button", "OwnerDraw", owner | WS_DISABLED, 0, row, 22, 22},
-      {IDC_STOP_OFF, "button", "OwnerDraw", owner | WS_DISABLED, 22, row, 22, 22},
-      {IDC_PLAY_OFF, "button", "OwnerDrawx", owner | WS_DISABLED, 43, row, 22, 22},
-      {IDC_SKIP_START_OFF, "button", "OwnerDraw", owner | WS_DISABLED, 173, row, 22, 22},
-      {IDC_SKIP_END_OFF, "button", "OwnerDraw", owner | WS_DISABLED, 195, row, 22, 22},
-      {IDC_PAUSE, "button", "OwnerDraw", owner, 22, row, 22, 22},
+      {IDC_RECORD, "BUTTON", "OwnerDraw", owner, 0, row, 22, 22},
+      {IDC_STOP, "BUTTON", "OwnerDraw", owner, 22, row, 22, 22},
+      {IDC_PLAY, "BUTTON", "OwnerDrawx", owner, 43, row, 22, 22},
+      {IDC_SKIP_START, "BUTTON", "OwnerDraw", owner, 173, row, 22, 22},
+      {IDC_SKIP_END, "BUTTON", "OwnerDraw", owner, 195, row, 22, 22},
+      {IDC_VOLUME, "BUTTON", "OwnerDraw", owner, 217, row, 22, 22},
+      {IDC_RECORD_OFF, "BUTTON", "OwnerDraw", owner | WS_DISABLED, 0, row, 22, 22},
+      {IDC_STOP_OFF, "BUTTON", "OwnerDraw", owner | WS_DISABLED, 22, row, 22, 22},
+      {IDC_PLAY_OFF, "BUTTON", "OwnerDrawx", owner | WS_DISABLED, 43, row, 22, 22},
+      {IDC_SKIP_START_OFF, "BUTTON", "OwnerDraw", owner | WS_DISABLED, 173, row, 22, 22},
+      {IDC_SKIP_END_OFF, "BUTTON", "OwnerDraw", owner | WS_DISABLED, 195, row, 22, 22},
+      {IDC_PAUSE, "BUTTON", "OwnerDraw", owner, 22, row, 22, 22},
       {IDC_POSITION, "msctls_trackbar32", "TrackBar", WS_CHILD | WS_CLIPSIBLINGS | TBS_AUTOTICKS | TBS_FIXEDLENGTH, 63,
        row, 110, 22},
   };
@@ -172,6 +172,8 @@ TEST_F(MainWindow, RecordKeyHoldAndRelease) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Reopen("");
+    for (const auto& entry : fs::directory_iterator(dir_ / "fs"))
+      if (entry.path().extension() == ".wav") fs::remove(entry.path());
     StartMainWindow();
     ArmWatchdog(60000);
     for (const auto& s : c.steps) {
@@ -344,9 +346,11 @@ TEST_F(MainWindow, KeyStatesInThreeBoxes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    Reopen(std::string("wait 10\n") + c.keys + "wait 10\nok\nwait 10\nok\nwait 10\nok\n");
+    // The keys go to the main window first; the boxes come up after them.
+    Reopen(std::string("wait 10\n") + c.keys + "wait 100\nok\nwait 10\nok\nwait 10\nok\n");
     StartMainWindow();
     ArmWatchdog(10000);
+    Pump(50);
     testing::internal::CaptureStderr();
     SendMessageW(main_, WM_COMMAND, IDM_RENAME, 0);
     std::string err = testing::internal::GetCapturedStderr();

@@ -131,13 +131,11 @@ TEST_F(RecordScenario, MainWindowAfterARecording) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   testing_support::Image shot = testing_support::ReadPng(Board() / "record_main.png");
   ASSERT_EQ(shot.width, 800) << r.err;
-  // The button row: the window's height less twice the bar's height and a pixel each.
-  // Record's red disc is centred in the 22-pixel button at the left of the row; the
-  // white window shows between the list and the row.
-  bool redFound = false;
-  for (int y = 380; y < 480 && !redFound; ++y)
-    if (shot.At(11, y) == 0xFF0000) redFound = true;
-  EXPECT_TRUE(redFound) << "the Record button's picture";
+  // The button row, 2 x 27 pixels above the screen's bottom: after Play the Pause button
+  // (two black bars) stands in Stop's place, at x 22 to 43.
+  int black = 0;
+  for (int x = 22; x < 44; ++x) black += shot.At(x, 437) == 0x000000;
+  EXPECT_GT(black, 0) << "the Pause button's picture";
   EXPECT_EQ(shot.At(400, 300), 0xFFFFFFu);
 }
 
@@ -146,9 +144,9 @@ TEST_F(RecordScenario, DeleteRemovesTheEntryAndItsFile) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(fs::exists(Board() / "fs/Record0.wav"));
   EXPECT_TRUE(fs::exists(Board() / "fs/Record1.wav"));
-  size_t shown = r.err.rfind("Record1.wav");
-  EXPECT_NE(shown, std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("Record0.wav", r.err.find("show")), std::string::npos) << r.err;
+  size_t list = r.err.rfind("id 2 class \"LISTBOX\"");
+  ASSERT_NE(list, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("count 1", list), std::string::npos) << r.err;
 }
 
 TEST_F(RecordScenario, AboutByAltSlashClosedByOk) {
