@@ -54,6 +54,7 @@
 #define IDC_SKIP_END_OFF 2017
 
 // Controls of the dialogs
+#define IDC_STATIC (-1)
 #define IDC_VOLUME_SLIDER 1001
 #define IDC_SAMPLE_RATE 2009
 #define IDC_BITS 2010

@@ -47,8 +47,8 @@ bool IsButtonClass(HWND hwnd) {
 std::vector<HWND> DialogControls(HWND dialog) {
   Window* w = Find(dialog);
   if (!w) return {};
-  // Children are kept newest first; a dialog's order is the order they were made in.
-  return std::vector<HWND>(w->children.rbegin(), w->children.rend());
+  // Children are kept topmost first, which is the order they were made in.
+  return w->children;
 }
 
 HWND FindDialogItem(HWND dialog, int id) {

@@ -205,6 +205,13 @@ std::vector<RECT> VisibleClient(HWND hwnd) {
   parts.push_back(ClientOnScreen(hwnd));
   Window* w = Find(hwnd);
   for (HWND p = w->parent; p; p = Find(p)->parent) gdi::IntersectList(&parts, ClientOnScreen(p));
+  // Children do not paint over siblings above them (the parent's list is topmost first),
+  // so overlapping controls show in their stacking order whichever repaints last.
+  for (HWND c = hwnd; Find(c)->parent; c = Find(c)->parent)
+    for (HWND sibling : Find(Find(c)->parent)->children) {
+      if (sibling == c) break;
+      if (IsShown(sibling)) gdi::SubtractFromList(&parts, WindowOnScreen(sibling));
+    }
   HWND top = TopLevelOf(hwnd);
   for (HWND above : Windows().topLevel) {
     if (above == top) break;
@@ -313,8 +320,10 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   } else {
     w.owner = hWndParent ? TopLevelOf(hWndParent) : nullptr;
   }
-  // Default places: a top-level window takes the screen, a child the parent's corner.
-  int sw = board::TheScreen().Width(), sh = board::TheScreen().Height();
+  // Default places: a top-level window takes the screen above the shell's taskbar (the
+  // device's work area), a child the parent's corner.
+  const int kTaskbarHeight = 26;
+  int sw = board::TheScreen().Width(), sh = std::max(board::TheScreen().Height() - kTaskbarHeight, 0);
   if (X == CW_USEDEFAULT) X = 0, Y = 0;  // the position's y goes with its x
   if (Y == CW_USEDEFAULT) Y = 0;
   if (nWidth == CW_USEDEFAULT) nWidth = child ? 0 : std::max(sw - X, 0);
@@ -325,7 +334,9 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   HWND hwnd = w.handle;
   ++cls->windows;
   s.windows.emplace(reinterpret_cast<uintptr_t>(hwnd), std::move(owned));
-  if (child) Find(hWndParent)->children.insert(Find(hWndParent)->children.begin(), hwnd);
+  // A new child goes below its older siblings: the first made is the topmost, and
+  // painting, the mouse and a dialog's tab order follow the order they were made in.
+  if (child) Find(hWndParent)->children.push_back(hwnd);
   else InsertTopLevel(hwnd, (dwExStyle & WS_EX_TOPMOST) != 0);
 
   board::trace::Log("win", "CreateWindowExW(%s, %s, %s, %s, %d, %d, %d, %d, %p) = %p", ExStyleText(dwExStyle).c_str(),

@@ -403,8 +403,8 @@ class ScriptLines : public Input {
     Child("ok", main_, IDOK, {10, 10, 90, 40}, WS_VISIBLE, u"&Go");
     Child("hidden", main_, 7, {100, 10, 180, 40}, 0, u"Hidden");
     Child("off", main_, 8, {200, 10, 280, 40}, WS_VISIBLE | WS_DISABLED, u"Off");
+    Child("over", main_, 10, {0, 90, 100, 150}, WS_VISIBLE, u"Over");  // the older child is on top
     Child("under", main_, 9, {10, 100, 90, 140}, WS_VISIBLE, u"Under");
-    Child("over", main_, 10, {0, 90, 100, 150}, WS_VISIBLE, u"Over");  // the newer child is on top
     HWND list = CreateWindowExW(0, u"Probe", u"", WS_CHILD | WS_VISIBLE, 10, 200, 100, 50, main_,
                                 reinterpret_cast<HMENU>(1001), nullptr, nullptr);
     names_[list] = "list";

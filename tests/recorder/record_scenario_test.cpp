@@ -1,0 +1,216 @@
+// record end to end: the real executable on a fresh board with a scenario script,
+// checked by the files it leaves, the speaker's output, its screen and what `show`
+// prints; and two runs on one board (a second instance, the system colour).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+#include "audio/audio_fixture.h"
+#include "startup/parts.h"
+#include "support/board_fixture.h"
+#include "support/png_image.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FreshDir;
+using testing_support::ProgramPath;
+using testing_support::ReadFile;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+
+uint32_t U32(const std::string& b, size_t at) {
+  return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+uint32_t U16(const std::string& b, size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; }
+
+// The 44-byte header of a mono PCM recording, field by field.
+void ExpectHeader(const std::string& file, uint32_t rate, uint32_t bits, uint32_t dataBytes) {
+  ASSERT_GE(file.size(), 44u);
+  EXPECT_EQ(file.substr(0, 4), "RIFF");
+  EXPECT_EQ(U32(file, 4), dataBytes + 36);
+  EXPECT_EQ(file.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(U32(file, 16), 16u);
+  EXPECT_EQ(U16(file, 20), 1u);  // PCM
+  EXPECT_EQ(U16(file, 22), 1u);  // mono
+  EXPECT_EQ(U32(file, 24), rate);
+  EXPECT_EQ(U32(file, 28), rate * bits / 8);
+  EXPECT_EQ(U16(file, 32), bits / 8);
+  EXPECT_EQ(U16(file, 34), bits);
+  EXPECT_EQ(file.substr(36, 4), "data");
+  EXPECT_EQ(U32(file, 40), dataBytes);
+}
+
+// The samples of a recording as floats in -1..1.
+std::vector<float> Samples(const std::string& file, int bits) {
+  std::vector<float> x;
+  for (size_t i = 44; i + bits / 8 <= file.size(); i += bits / 8)
+    x.push_back(bits == 8 ? (uint8_t(file[i]) - 128) / 128.0f : int16_t(U16(file, i)) / 32768.0f);
+  return x;
+}
+
+class RecordScenario : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = FreshDir("record"); }
+  void TearDown() override {
+    std::error_code ec;
+    if (!HasFailure()) fs::remove_all(dir_, ec);
+  }
+  fs::path Board() const { return dir_ / "board"; }
+  RunResult Run(const std::string& scriptName, std::map<std::string, std::string> env = {}) {
+    env["BOARD_DIR"] = Board().string();
+    env["BOARD_SCRIPT"] = std::string(RECORD_SCENARIOS) + "/" + scriptName;
+    return RunProgram(ProgramPath("record"), {}, env);
+  }
+  // Power of 440 Hz in the speaker's left channel over a stretch of board time.
+  double SpeakerTone(const audio_test::Sound& s, double from, double to) {
+    return audio_test::Power(s.Channel(0, from, to), 440, s.rate);
+  }
+  fs::path dir_;
+};
+
+struct ToneCase {
+  const char* script;
+  uint32_t rate, bits;
+};
+
+class RecordTone : public RecordScenario, public ::testing::WithParamInterface<ToneCase> {};
+
+// Ten seconds of a tone recorded, saved with its header, and played back where the
+// script played it.
+TEST_P(RecordTone, TenSecondsSavedAndPlayed) {
+  const ToneCase& c = GetParam();
+  RunResult r = Run(c.script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("[MessageBox]"), std::string::npos) << r.err;
+
+  std::string file = ReadFile((Board() / "fs/Record0.wav").string());
+  uint32_t dataBytes = c.rate * 10 * (c.bits / 8);
+  ASSERT_EQ(file.size(), 44 + dataBytes) << r.err;
+  ExpectHeader(file, c.rate, c.bits, dataBytes);
+  auto recorded = Samples(file, c.bits);
+  EXPECT_GT(audio_test::Power(recorded, 440, c.rate), 0.01) << "the microphone's tone is in the file";
+  EXPECT_FALSE(fs::exists(Board() / "fs/Record1.wav"));
+
+  auto speaker = audio_test::ReadSound(Board() / "speaker.wav");
+  ASSERT_EQ(speaker.rate, 44100);
+  EXPECT_LT(SpeakerTone(speaker, 1.0, 10.0), 1e-4) << "nothing sounds while recording";
+  double played = SpeakerTone(speaker, 12.0, 21.0);
+  EXPECT_GT(played, 0.01) << "the recording plays from 11.5 s to 21.5 s";
+  EXPECT_LT(SpeakerTone(speaker, 21.8, 22.4), played / 100) << "and ends there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RecordTone,
+                         ::testing::Values(ToneCase{"record_tone.script", 11025, 8},
+                                           ToneCase{"record_option.script", 22050, 16}),
+                         [](const auto& info) { return std::to_string(info.param.rate) + "Hz" +
+                                                       std::to_string(info.param.bits) + "bits"; });
+
+TEST_F(RecordScenario, OptionDialogShowsTheLastClosingsSelections) {
+  RunResult r = Run("record_option.script");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* shown : {"22050 HZ", "16 bits", "Stereo"}) EXPECT_NE(r.err.find(shown), std::string::npos) << shown;
+}
+
+TEST_F(RecordScenario, MainWindowAfterARecording) {
+  RunResult r = Run("record_tone.script");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  testing_support::Image shot = testing_support::ReadPng(Board() / "record_main.png");
+  ASSERT_EQ(shot.width, 800) << r.err;
+  // The button row, 2 x 27 pixels above the screen's bottom: after Play the Pause button
+  // (two black bars) stands in Stop's place, at x 22 to 43.
+  int black = 0;
+  for (int x = 22; x < 44; ++x) black += shot.At(x, 437) == 0x000000;
+  EXPECT_GT(black, 0) << "the Pause button's picture";
+  EXPECT_EQ(shot.At(400, 300), 0xFFFFFFu);
+}
+
+TEST_F(RecordScenario, DeleteRemovesTheEntryAndItsFile) {
+  RunResult r = Run("record_delete.script");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fs::exists(Board() / "fs/Record0.wav"));
+  EXPECT_TRUE(fs::exists(Board() / "fs/Record1.wav"));
+  size_t list = r.err.rfind("id 2 class \"LISTBOX\"");
+  ASSERT_NE(list, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("count 1", list), std::string::npos) << r.err;
+}
+
+TEST_F(RecordScenario, AboutByAltSlashClosedByOk) {
+  RunResult r = Run("record_about.script");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  size_t first = r.err.find("About Record");
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Record Version 1.0"), std::string::npos);
+  // The second listing, after OK, has no About box.
+  size_t secondShow = r.err.rfind("script:");
+  EXPECT_EQ(r.err.find("About Record", secondShow), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(Board() / "record_about.png"));
+}
+
+// A second start finds the running recorder, brings it (with its open dialog) to the
+// front and ends with 0, leaving no window behind.
+TEST_F(RecordScenario, SecondInstanceBringsTheFirstForward) {
+  fs::create_directories(Board());
+  std::string script = (dir_ / "first.script").string();
+  ASSERT_TRUE(testing_support::WriteFile(script, "wait 200\nmenu \"File/Option\"\nwait 6000\nclose\nwait 200\nquit\n"));
+  std::map<std::string, std::string> env = {{"BOARD_DIR", Board().string()},
+                                            {"BOARD_SCRIPT", script},
+                                            {"BOARD_CLOCK", "real"}};
+  RunResult first;
+  std::thread runFirst([&] { first = RunProgram(ProgramPath("record"), {}, env); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  RunResult second =
+      RunProgram(ProgramPath("record"), {}, {{"BOARD_DIR", Board().string()}, {"BOARD_TRACE", "win"}}, 20);
+  runFirst.join();
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.err.find("CreateWindowExW"), std::string::npos) << "the second makes no window";
+  EXPECT_NE(second.err.find(" | owned) in process "), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find(": done"), std::string::npos) << second.err;
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+}
+
+// The window colour set at start is the system's: the next program on the board starts
+// with it.
+TEST_F(RecordScenario, WindowColourStaysWhiteForTheNextProgram) {
+  fs::create_directories(Board());
+  auto inChild = [&](COLORREF set) {
+    return testing_support::RunInChild([&] {
+      board::SessionOptions options;
+      options.dir = Board().string();
+      options.virtualClock = true;
+      options.console = false;
+      std::string error;
+      if (!startup::OpenBoard(options, &error)) return 2;
+      if (set != CLR_INVALID) {
+        INT element = COLOR_WINDOW;
+        SetSysColors(1, &element, &set);
+      }
+      COLORREF now = GetSysColor(COLOR_WINDOW);
+      board::CloseSession();
+      return now == 0xFFFFFF ? 0 : 1;
+    });
+  };
+  ASSERT_EQ(inChild(RGB(0x12, 0x34, 0x56)).exitCode, 1);  // another colour first
+  ASSERT_EQ(inChild(CLR_INVALID).exitCode, 1);
+  std::string script = (dir_ / "idle.script").string();
+  ASSERT_TRUE(testing_support::WriteFile(script, "wait 200\nquit\n"));
+  RunResult r = RunProgram(ProgramPath("record"), {}, {{"BOARD_DIR", Board().string()}, {"BOARD_SCRIPT", script}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(inChild(CLR_INVALID).exitCode, 0) << "white after the recorder ended";
+}
+
+}  // namespace
