@@ -9,6 +9,7 @@ namespace board {
 // Factories of the drivers and devices, each defined in its own file.
 std::unique_ptr<kernel::StreamDriver> NewPkmDevice();
 std::unique_ptr<kernel::StreamDriver> CreateBceDriver();
+std::unique_ptr<kernel::StreamDriver> NewSnvDevice();
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr BuiltIn kDrivers[] = {
 // Devices present from boot.
 constexpr BuiltIn kBootDevices[] = {
     {u"PKM1:", NewPkmDevice},
+    {u"SNV0:", NewSnvDevice},
 };
 
 }  // namespace
