@@ -305,13 +305,13 @@ class SnvDriver : public Device {
     return nullptr;
   }
 
-  // Silence now; the stream stays open for what the program sends next.
+  // Silence now; the stream stays open for what the program sends next, which follows on
+  // from what it sent before.
   void Stop() {
     context().Trace("SNV0: IOCTL_AUDIO_STOP");
     if (state.playback == Playback::Closed) return;
     Halt();
-    audio_->Flush();
-    decoder_.Reset();
+    audio_->Flush();  // the decoder goes on with the stream's next bytes
     state.awaitingData = false;
     state.endOfData = false;
     state.endPosted = false;

@@ -42,6 +42,7 @@ struct Client : DriverWords {
   int ends = 0;
   board::Millis endAt = 0;
   int needs = 0;
+  bool holdAnswers = false;  // leave data requests unanswered, as a program that is busy
 };
 
 Client* client = nullptr;
@@ -64,7 +65,7 @@ void WriteNext() {
 LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == snv::kNeedData) {
     ++client->needs;
-    WriteNext();
+    if (!client->holdAnswers) WriteNext();
     return 0;
   }
   if (msg == snv::kEnd) {
@@ -302,6 +303,42 @@ TEST_F(SnvTest, PauseHoldsTheSoundAndTheRequestsStopSilencesAndOpenStartsOver) {
   }
   // The audio resumed where it paused: 3 s of the 4 s tone had played by the stop.
   EXPECT_EQ(snv::LoadedState()->dataLength, high.size());
+}
+
+TEST_F(SnvTest, AnAnswerThatComesLateLeavesAGapAndLosesNothing) {
+  auto mp3 = player_test::ToneMp3(dir_, 440, 4.0);
+  ASSERT_GT(mp3.size(), 3 * 18432u);
+  client_.holdAnswers = true;
+  OpenAndPlay(mp3);  // at 0, two chunks: a little over 2 s of audio
+  double dry = snv::LoadedState()->framesDecoded / 44100.0;
+  Pump(3300);  // the decoder runs dry and waits
+  EXPECT_EQ(client_.needs, 1);
+  client_.holdAnswers = false;
+  WriteNext();  // the answer at 3.3 s
+  Pump(3000);
+  // The audio after the gap starts where the sound stopped: all 4 s of the tone play.
+  EXPECT_EQ(client_.ends, 1);
+  EXPECT_NEAR(snv::LoadedState()->framesPlayed / 44100.0, 4.0, 0.03);
+  EXPECT_NEAR(client_.endAt / 1000.0, 4.0 + (3.3 - dry), 0.03);
+  audio_test::Sound sound = Speaker();
+  EXPECT_GT(Power(sound.Channel(0, 0.1, dry - 0.1), 440, sound.rate), 0.04);
+  EXPECT_LT(Power(sound.Channel(0, dry + 0.05, 3.25), 440, sound.rate), 0.001);
+  EXPECT_GT(Power(sound.Channel(0, 3.35, 4.9), 440, sound.rate), 0.04);
+}
+
+TEST_F(SnvTest, PlayAfterStopGoesOnWithTheNextDataNotWhatWasDecoded) {
+  auto mp3 = player_test::TonesMp3(dir_, {{440, 2.0}, {880, 2.0}});
+  ASSERT_FALSE(mp3.empty());
+  OpenAndPlay(mp3);  // two chunks: 440 Hz, then the start of 880 Hz
+  Pump(1000);
+  ASSERT_TRUE(Send(snv::kStop, nullptr, 0));
+  Pump(1000);
+  ASSERT_TRUE(Send(snv::kPlay, nullptr, 0));  // the client goes on with its third chunk
+  Pump(500);
+  audio_test::Sound s = Speaker();
+  EXPECT_GT(ToneAt(s, 440, 0.1, 0.9), 0.04);
+  EXPECT_LT(ToneAt(s, 440, 2.05, 2.45), 0.001) << "what was decoded before the stop still played";
+  EXPECT_GT(ToneAt(s, 880, 2.05, 2.45), 0.04);
 }
 
 TEST_F(SnvTest, WritesItsProfileAfterTheThirdWord) {
