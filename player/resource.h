@@ -1,9 +1,9 @@
-// Resource identifiers of sonvale.
+// Resource and control identifiers of the MP3 player.
 #pragma once
 
+#define IDR_MAINFRAME 128
 #define IDD_AUDIO_PLAYER 102
 #define IDD_AUDIO_PLAYER_WIDE 103
-#define IDR_MAINFRAME 128
 
 #define IDC_PLAYER_FILE 1000
 #define IDC_PLAYER_OPEN 1001
@@ -31,6 +31,3 @@
 #define IDC_PROF_NORMAL_TIME_MIN 1028
 #define IDC_PROF_RATIO 1029
 #define IDC_PLAYER_VOLUME 1035
-#ifndef IDC_STATIC
-#define IDC_STATIC -1
-#endif
