@@ -92,6 +92,17 @@ inline constexpr CallInfo kTable[] = {
     Win32("GetCapture", ERROR_INVALID_WINDOW_HANDLE), Win32("ReleaseCapture", ERROR_INVALID_WINDOW_HANDLE),
     Win32("IsWindow", ERROR_INVALID_WINDOW_HANDLE),
     Win32("IsWindowVisible", ERROR_INVALID_WINDOW_HANDLE),
+    // window core: placing windows, dialogs
+    Win32("SetWindowPos", ERROR_INVALID_WINDOW_HANDLE), Win32("DialogBoxIndirectParamW", ERROR_NOT_ENOUGH_MEMORY),
+    Win32("DialogBoxParamW", ERROR_NOT_ENOUGH_MEMORY), Win32("CreateDialogIndirectParamW", ERROR_NOT_ENOUGH_MEMORY),
+    Win32("EndDialog", ERROR_INVALID_WINDOW_HANDLE), Win32("GetDlgItem", ERROR_CONTROL_ID_NOT_FOUND),
+    Win32("GetDlgCtrlID", ERROR_INVALID_WINDOW_HANDLE), Win32("SetDlgItemTextW", ERROR_CONTROL_ID_NOT_FOUND),
+    Win32("GetDlgItemTextW", ERROR_CONTROL_ID_NOT_FOUND), Win32("SendDlgItemMessageW", ERROR_CONTROL_ID_NOT_FOUND),
+    Win32("IsDialogMessageW", ERROR_INVALID_WINDOW_HANDLE), Win32("DefDlgProcW", ERROR_INVALID_WINDOW_HANDLE),
+    Never("GetDialogBaseUnits"), Win32("MapDialogRect", ERROR_INVALID_WINDOW_HANDLE),
+    Win32("GetNextDlgTabItem", ERROR_INVALID_WINDOW_HANDLE), Only("GetOpenFileNameW"), Never("CommDlgExtendedError"),
+    // the Windows Mobile shell
+    Win32("SHInitExtraControls"),
     // window core: messages, timers, painting, message boxes
     Win32("DefWindowProcW", ERROR_INVALID_WINDOW_HANDLE), Win32("CallWindowProcW", ERROR_INVALID_PARAMETER),
     Win32("PostMessageW", kNotEnoughQuota), Win32("SendMessageW", ERROR_INVALID_WINDOW_HANDLE),
@@ -99,6 +110,7 @@ inline constexpr CallInfo kTable[] = {
     Win32("PeekMessageW", ERROR_INVALID_PARAMETER), Win32("TranslateMessage", ERROR_INVALID_PARAMETER),
     Win32("DispatchMessageW", ERROR_INVALID_PARAMETER), Win32("GetKeyState", ERROR_INVALID_PARAMETER),
     Win32("GetAsyncKeyState", ERROR_INVALID_PARAMETER), Win32("SetTimer", ERROR_NOT_ENOUGH_MEMORY),
+    Win32("TranslateAcceleratorW", ERROR_INVALID_HANDLE),
     Win32("KillTimer", ERROR_INVALID_PARAMETER), Win32("InvalidateRect", ERROR_INVALID_WINDOW_HANDLE),
     Win32("ValidateRect", ERROR_INVALID_WINDOW_HANDLE), Win32("GetUpdateRect", ERROR_INVALID_WINDOW_HANDLE),
     Win32("UpdateWindow", ERROR_INVALID_WINDOW_HANDLE), Win32("BeginPaint", ERROR_NOT_ENOUGH_MEMORY),
@@ -124,7 +136,7 @@ inline constexpr CallInfo kTable[] = {
     Win32("CreateSolidBrush", ERROR_NOT_ENOUGH_MEMORY), Win32("CreatePen", ERROR_NOT_ENOUGH_MEMORY),
     Win32("GetObjectType", ERROR_INVALID_HANDLE), Win32("DeleteObject", ERROR_INVALID_HANDLE),
     Win32("GetSysColor", ERROR_INVALID_PARAMETER), Win32("GetSysColorBrush", ERROR_INVALID_PARAMETER),
-    Win32("BitBlt", ERROR_INVALID_PARAMETER), Win32("PatBlt", ERROR_INVALID_PARAMETER),
+    Win32("ExtEscape", ERROR_INVALID_HANDLE), Win32("BitBlt", ERROR_INVALID_PARAMETER), Win32("PatBlt", ERROR_INVALID_PARAMETER),
     Win32("CreateCompatibleDC", ERROR_NOT_ENOUGH_MEMORY), Win32("CreateCompatibleBitmap", ERROR_NOT_ENOUGH_MEMORY),
     Win32("CreateDIBSection", ERROR_NOT_ENOUGH_MEMORY), Win32("CreateFontIndirectW", ERROR_NOT_ENOUGH_MEMORY),
     // GDI and resources: drawing state, text, icons, menus
@@ -142,6 +154,12 @@ inline constexpr CallInfo kTable[] = {
     Win32("GetMenuItemID", ERROR_INVALID_MENU_HANDLE), Win32("EnableMenuItem", ERROR_INVALID_MENU_HANDLE),
     Win32("CheckMenuItem", ERROR_INVALID_MENU_HANDLE), Win32("DestroyMenu", ERROR_INVALID_MENU_HANDLE),
     Win32("LockResource", ERROR_INVALID_HANDLE), Win32("SizeofResource", ERROR_INVALID_HANDLE),
+    // common controls: start-up and the command bar
+    Win32("InitCommonControlsEx", ERROR_INVALID_PARAMETER), Never("InitCommonControls"),
+    Win32("CommandBar_Create", ERROR_NOT_ENOUGH_MEMORY), Win32("CommandBar_InsertMenubar", ERROR_NOT_ENOUGH_MEMORY),
+    Win32("CommandBar_GetMenu", ERROR_INVALID_WINDOW_HANDLE),
+    Win32("CommandBar_AddAdornments", ERROR_NOT_ENOUGH_MEMORY), Win32("CommandBar_Height", ERROR_INVALID_WINDOW_HANDLE),
+    Win32("CommandBar_Show", ERROR_INVALID_WINDOW_HANDLE),
     // wave audio and the system sounds
     Wave("waveInAddBuffer"), Wave("waveInClose"), Wave("waveInGetDevCaps"), Wave("waveInGetNumDevs"),
     Wave("waveInGetPosition"), Wave("waveInOpen"), Wave("waveInPrepareHeader"), Wave("waveInReset"),

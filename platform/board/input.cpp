@@ -31,4 +31,24 @@ void Show(std::FILE* out) {
   else std::fprintf(out, "(no windows)\n");
 }
 
+namespace {
+
+const char kNoWindows[] = "no window takes input";
+
+}  // namespace
+
+std::string Mouse(MouseEdge edge, long x, long y) { return Current().mouse ? Current().mouse(edge, x, y) : kNoWindows; }
+
+std::string ClickAt(long x, long y) { return Current().clickAt ? Current().clickAt(x, y) : kNoWindows; }
+
+std::string Click(const ControlRef& control) { return Current().click ? Current().click(control) : kNoWindows; }
+
+std::string Menu(const std::string& spec) { return Current().menu ? Current().menu(spec) : kNoWindows; }
+
+std::string Select(long id, const ItemRef& item) { return Current().select ? Current().select(id, item) : kNoWindows; }
+
+std::string Slide(long id, long pos) { return Current().slide ? Current().slide(id, pos) : kNoWindows; }
+
+std::string Type(long id, const std::string& text) { return Current().type ? Current().type(id, text) : kNoWindows; }
+
 }  // namespace board::input

@@ -31,6 +31,9 @@ class Screen {
   uint8_t* Bits() { return pixels_.data(); }
   const uint8_t* Bits() const { return pixels_.data(); }
   size_t SizeBytes() const { return pixels_.size(); }
+  // Where the display controller reads the frame buffer: the physical address the
+  // display driver's escape hands to other drivers (the TV-out's source, say).
+  static constexpr uint32_t kPhysicalAddress = 0x4F000000;
 
   // Colours as 0x00RRGGBB.
   uint32_t GetPixel(int x, int y) const;

@@ -4,9 +4,11 @@
 #include <unistd.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -25,9 +27,18 @@
 namespace board {
 namespace {
 
+// A word of a line. A "quoted text" stays a text: `click "2000"` names a control by its
+// text, `click 2000` by its id.
+struct Word : std::string {
+  bool quoted = false;
+  Word() = default;
+  Word(std::string text, bool isQuoted = false) : std::string(std::move(text)), quoted(isQuoted) {}
+};
+using Words = std::vector<Word>;
+
 struct Line {
   std::string source;  // "script:12" or "console"
-  std::vector<std::string> words;
+  Words words;
 };
 
 struct ScriptState {
@@ -45,7 +56,7 @@ struct ScriptState {
     std::string source;
     std::string channel;
     std::string pattern;
-    std::vector<std::string> command;
+    Words command;
   };
   std::vector<Trigger> triggers;
   bool firing = false;    // a trigger's command is running; its own trace lines fire nothing
@@ -87,6 +98,13 @@ const NamedCode kKeys[] = {
     BOARD_NAMED(VK_F1),     BOARD_NAMED(VK_F2),     BOARD_NAMED(VK_F3),     BOARD_NAMED(VK_F4),
     BOARD_NAMED(VK_F5),     BOARD_NAMED(VK_F6),     BOARD_NAMED(VK_F7),     BOARD_NAMED(VK_F8),
     BOARD_NAMED(VK_F9),     BOARD_NAMED(VK_F10),
+    BOARD_NAMED(VK_OEM_1),  BOARD_NAMED(VK_OEM_PLUS), BOARD_NAMED(VK_OEM_COMMA), BOARD_NAMED(VK_OEM_MINUS),
+    BOARD_NAMED(VK_OEM_PERIOD), BOARD_NAMED(VK_OEM_2),
+};
+
+// Punctuation a key line may name by its character: the key that gives it unshifted.
+const NamedCode kPunctuation[] = {
+    {";", VK_OEM_1}, {"=", VK_OEM_PLUS}, {",", VK_OEM_COMMA}, {"-", VK_OEM_MINUS}, {".", VK_OEM_PERIOD}, {"/", VK_OEM_2},
 };
 
 const NamedCode kButtons[] = {
@@ -111,10 +129,98 @@ bool ParseKey(const std::string& word, long* vk) {
     *vk = std::toupper(static_cast<unsigned char>(word[0]));
     return true;
   }
+  for (const auto& p : kPunctuation)
+    if (word == p.name) {
+      *vk = p.value;
+      return true;
+    }
   return Lookup(kKeys, word, vk) && *vk > 0 && *vk < 256;
 }
 
-std::string Join(const std::vector<std::string>& w, size_t from) {
+// A key with the modifiers held around it: `alt+/`, `ctrl+shift+A`.
+struct Chord {
+  long vk = 0;
+  std::vector<long> modifiers;  // in the order given: pressed in this order, released in reverse
+};
+
+bool ParseChord(const std::string& word, Chord* chord) {
+  static const NamedCode kModifiers[] = {{"alt+", VK_MENU}, {"ctrl+", VK_CONTROL}, {"shift+", VK_SHIFT}};
+  chord->modifiers.clear();
+  std::string rest = word;
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& m : kModifiers) {
+      size_t n = std::char_traits<char>::length(m.name);
+      if (rest.size() > n && rest.compare(0, n, m.name) == 0) {
+        if (std::find(chord->modifiers.begin(), chord->modifiers.end(), m.value) != chord->modifiers.end()) return false;
+        chord->modifiers.push_back(m.value);
+        rest.erase(0, n);
+        more = true;
+      }
+    }
+  }
+  return ParseKey(rest, &chord->vk);
+}
+
+// Control ids are 16-bit; a quoted word is a text, never an id.
+bool ParseControlId(const Word& word, long* id) {
+  long v = 0;
+  if (word.quoted || !ParseNumber(word, &v) || v < 0 || v > 0xFFFF) return false;
+  *id = v;
+  return true;
+}
+
+// A point on the screen; the largest screen is 4096 pixels across.
+constexpr long kLargestCoordinate = 4095;
+
+bool ParseCoordinate(const Word& word, long* v) {
+  return !word.quoted && ParseNumber(word, v) && *v >= 0 && *v <= kLargestCoordinate;
+}
+
+// click ID|"TEXT"|X Y: a control by its id (a number or IDOK, ...) or its text, or a point.
+bool ParseClick(const Words& w, input::ControlRef* control, long* x, long* y, bool* atPoint) {
+  *atPoint = w.size() == 3;
+  if (*atPoint) return ParseCoordinate(w[1], x) && ParseCoordinate(w[2], y);
+  if (w.size() != 2) return false;
+  control->byText = false;
+  long number = 0;
+  if (!w[1].quoted && ParseNumber(w[1], &number)) return ParseControlId(w[1], &control->id);
+  if (!w[1].quoted && Lookup(kButtons, w[1], &control->id)) return true;  // IDOK, IDCANCEL, ...
+  control->byText = true;
+  control->text = w[1];
+  return !w[1].empty();
+}
+
+// menu ID|"Popup/Item": a command id, passed on in decimal, or the texts on the way to the item.
+bool ParseMenu(const Word& word, std::string* spec) {
+  long id = 0;
+  if (!word.quoted && ParseNumber(word, &id)) {
+    if (id < 1 || id > 0xFFFF) return false;
+    *spec = std::to_string(id);
+    return true;
+  }
+  if (word.empty() || word.front() == '/' || word.back() == '/' || word.find("//") != std::string::npos) return false;
+  *spec = word;
+  return true;
+}
+
+bool ParseItem(const Word& word, input::ItemRef* item) {
+  long v = 0;
+  if (!word.quoted && ParseNumber(word, &v)) {
+    item->byText = false;
+    item->index = v;
+    return v >= 0 && v <= 0x7FFFFFFF;
+  }
+  item->byText = true;
+  item->text = word;
+  return true;
+}
+
+bool ParsePosition(const Word& word, long* pos) {
+  return !word.quoted && ParseNumber(word, pos) && *pos >= INT32_MIN && *pos <= INT32_MAX;
+}
+
+std::string Join(const Words& w, size_t from) {
   std::string s;
   for (size_t i = from; i < w.size(); ++i) s += (i > from ? " " : "") + w[i];
   return s;
@@ -126,8 +232,7 @@ void Complain(const Line& line, const std::string& what) {
 
 void Arm(const Line& line);
 void Execute(const Line& line);
-
-using Words = std::vector<std::string>;
+bool SplitWords(const std::string& text, Words* words, std::string* error);
 
 // One line of the language: its name, the check of its form (an empty text when it is
 // good; `console` says where it was typed), and what it does when it runs.
@@ -176,19 +281,122 @@ const Command kCommands[] = {
      false},
     {"key",
      [](const Words& w, bool) -> std::string {
-       long v = 0;
+       Chord chord;
        size_t n = w.size() - 1;
-       if (n < 1 || n > 2 || !ParseKey(w[1], &v)) return "'key' takes a key (VK_RETURN, ... or a number) and down or up";
+       if (n < 1 || n > 2 || !ParseChord(w[1], &chord))
+         return "'key' takes a key (VK_RETURN, ... or a number) and down or up";
        if (n == 2 && w[2] != "down" && w[2] != "up") return "'key' edge must be down or up";
        return "";
      },
      [](const Line& line) {
        const auto& w = line.words;
-       long v = 0;
-       ParseKey(w[1], &v);
+       Chord chord;
+       ParseChord(w[1], &chord);
        input::KeyEdge edge = input::KeyEdge::Press;
        if (w.size() == 3) edge = w[2] == "down" ? input::KeyEdge::Down : input::KeyEdge::Up;
-       input::Key(static_cast<uint32_t>(v), edge);
+       // The modifiers go down before the key and come up after it.
+       if (edge != input::KeyEdge::Up)
+         for (long m : chord.modifiers) input::Key(static_cast<uint32_t>(m), input::KeyEdge::Down);
+       input::Key(static_cast<uint32_t>(chord.vk), edge);
+       if (edge != input::KeyEdge::Down)
+         for (auto m = chord.modifiers.rbegin(); m != chord.modifiers.rend(); ++m)
+           input::Key(static_cast<uint32_t>(*m), input::KeyEdge::Up);
+     },
+     false},
+    {"click",
+     [](const Words& w, bool) -> std::string {
+       input::ControlRef control;
+       long x = 0, y = 0;
+       bool atPoint = false;
+       if (!ParseClick(w, &control, &x, &y, &atPoint))
+         return "'click' takes a control id, its \"text\" or a point X Y (0 to 4095)";
+       return "";
+     },
+     [](const Line& line) {
+       input::ControlRef control;
+       long x = 0, y = 0;
+       bool atPoint = false;
+       ParseClick(line.words, &control, &x, &y, &atPoint);
+       std::string why = atPoint ? input::ClickAt(x, y) : input::Click(control);
+       if (!why.empty()) Complain(line, why);
+     },
+     false},
+    {"mouse",
+     [](const Words& w, bool) -> std::string {
+       long x = 0, y = 0;
+       if (w.size() != 4 || (w[1] != "down" && w[1] != "up" && w[1] != "move") || !ParseCoordinate(w[2], &x) ||
+           !ParseCoordinate(w[3], &y))
+         return "'mouse' takes down, up or move and a point X Y (0 to 4095)";
+       return "";
+     },
+     [](const Line& line) {
+       const auto& w = line.words;
+       long x = 0, y = 0;
+       ParseCoordinate(w[2], &x);
+       ParseCoordinate(w[3], &y);
+       input::MouseEdge edge = w[1] == "down" ? input::MouseEdge::Down
+                               : w[1] == "up" ? input::MouseEdge::Up
+                                              : input::MouseEdge::Move;
+       std::string why = input::Mouse(edge, x, y);
+       if (!why.empty()) Complain(line, why);
+     },
+     false},
+    {"menu",
+     [](const Words& w, bool) -> std::string {
+       std::string spec;
+       if (w.size() != 2 || !ParseMenu(w[1], &spec)) return "'menu' takes a command id or \"Popup/Item\"";
+       return "";
+     },
+     [](const Line& line) {
+       std::string spec;
+       ParseMenu(line.words[1], &spec);
+       std::string why = input::Menu(spec);
+       if (!why.empty()) Complain(line, why);
+     },
+     false},
+    {"select",
+     [](const Words& w, bool) -> std::string {
+       long id = 0;
+       input::ItemRef item;
+       if (w.size() != 3 || !ParseControlId(w[1], &id) || !ParseItem(w[2], &item))
+         return "'select' takes a control id and an entry's index or \"text\"";
+       return "";
+     },
+     [](const Line& line) {
+       long id = 0;
+       input::ItemRef item;
+       ParseControlId(line.words[1], &id);
+       ParseItem(line.words[2], &item);
+       std::string why = input::Select(id, item);
+       if (!why.empty()) Complain(line, why);
+     },
+     false},
+    {"slider",
+     [](const Words& w, bool) -> std::string {
+       long id = 0, pos = 0;
+       if (w.size() != 3 || !ParseControlId(w[1], &id) || !ParsePosition(w[2], &pos))
+         return "'slider' takes a control id and a position";
+       return "";
+     },
+     [](const Line& line) {
+       long id = 0, pos = 0;
+       ParseControlId(line.words[1], &id);
+       ParsePosition(line.words[2], &pos);
+       std::string why = input::Slide(id, pos);
+       if (!why.empty()) Complain(line, why);
+     },
+     false},
+    {"type",
+     [](const Words& w, bool) -> std::string {
+       long id = 0;
+       if (w.size() != 3 || !ParseControlId(w[1], &id)) return "'type' takes a control id and a \"text\"";
+       return "";
+     },
+     [](const Line& line) {
+       long id = 0;
+       ParseControlId(line.words[1], &id);
+       std::string why = input::Type(id, line.words[2]);
+       if (!why.empty()) Complain(line, why);
      },
      false},
     {"close", TakesNothing,
@@ -208,6 +416,16 @@ const Command kCommands[] = {
        long id = 0;
        Lookup(kButtons, line.words[1], &id);
        AnswerButton(line, static_cast<int>(id));
+     },
+     false},
+    {"file",
+     [](const Words& w, bool) -> std::string {
+       return w.size() == 2 && !w[1].empty() ? "" : "'file' takes a path in quotes, or cancel";
+     },
+     [](const Line& line) {
+       const std::string& arg = line.words[1];
+       input::Answer a{arg == "cancel" ? input::Answer::Kind::FileCancel : input::Answer::Kind::File, 0, arg};
+       if (!input::AnswerPrompt(a)) Complain(line, "no file dialog is up");
      },
      false},
     {"screenshot",
@@ -287,7 +505,7 @@ void FireTriggers(const char* channel, const char* text) {
 void Arm(const Line& line) {
   auto& s = State();
   const auto& w = line.words;
-  s.triggers.push_back({line.source, w[1], w[2], std::vector<std::string>(w.begin() + 3, w.end())});
+  s.triggers.push_back({line.source, w[1], w[2], Words(w.begin() + 3, w.end())});
   trace::SetWatcher(FireTriggers);
   trace::Watch(w[1]);
 }
@@ -334,7 +552,7 @@ void ReadConsole() {
     Line line{"console", {}};
     std::string why;
     if (auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
-    if (!SplitLine(text, &line.words, &why)) {
+    if (!SplitWords(text, &line.words, &why)) {
       Complain(line, why);
       continue;
     }
@@ -350,19 +568,29 @@ void ReadConsole() {
 }  // namespace
 
 bool SplitLine(const std::string& text, std::vector<std::string>* words, std::string* error) {
+  Words split;
+  if (!SplitWords(text, &split, error)) return false;
+  words->assign(split.begin(), split.end());
+  return true;
+}
+
+namespace {
+
+bool SplitWords(const std::string& text, Words* words, std::string* error) {
   words->clear();
   size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     if (i >= text.size()) break;
-    std::string word;
+    Word word;
     if (text[i] == '"') {
+      word.quoted = true;
       size_t close = text.find('"', i + 1);
       if (close == std::string::npos) {
         *error = "unclosed quotation mark";
         return false;
       }
-      word = text.substr(i + 1, close - i - 1);
+      word.assign(text, i + 1, close - i - 1);
       i = close + 1;
     } else {
       while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) word += text[i++];
@@ -371,6 +599,8 @@ bool SplitLine(const std::string& text, std::vector<std::string>* words, std::st
   }
   return true;
 }
+
+}  // namespace
 
 bool LoadScript(const std::string& text, std::string* error) {
   auto& s = State();
@@ -394,7 +624,7 @@ bool LoadScript(const std::string& text, std::string* error) {
     }
     Line line{where, {}};
     std::string why;
-    if (!SplitLine(body, &line.words, &why)) {
+    if (!SplitWords(body, &line.words, &why)) {
       *error = where + ": " + why;
       return false;
     }

@@ -10,6 +10,7 @@ namespace board {
 std::unique_ptr<kernel::StreamDriver> NewPkmDevice();
 std::unique_ptr<kernel::StreamDriver> CreateBceDriver();
 std::unique_ptr<kernel::StreamDriver> NewSnvDevice();
+std::unique_ptr<kernel::StreamDriver> NewTvdDevice();
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr BuiltIn kDrivers[] = {
 constexpr BuiltIn kBootDevices[] = {
     {u"PKM1:", NewPkmDevice},
     {u"SNV0:", NewSnvDevice},
+    {u"TVD0:", NewTvdDevice},
 };
 
 }  // namespace

@@ -76,6 +76,8 @@ HBITMAP MakeBitmap(std::shared_ptr<Bitmap> pixels);
 HICON CreateIconFromPixels(int width, int height, const std::vector<uint32_t>& colour,
                            const std::vector<uint8_t>& mask);
 bool IsIcon(HICON icon);
+// An icon's own size; false for a handle that is no icon.
+bool IconSize(HICON icon, SIZE* out);
 
 // The window a DC belongs to (null for the screen or a memory DC) and where it draws.
 struct DcTarget {

@@ -66,6 +66,13 @@ HICON CreateIconFromPixels(int width, int height, const std::vector<uint32_t>& c
 
 bool IsIcon(HICON icon) { return Find(icon) != nullptr; }
 
+bool IconSize(HICON icon, SIZE* out) {
+  const Icon* i = Find(icon);
+  if (!i) return false;
+  *out = SIZE{i->width, i->height};
+  return true;
+}
+
 }  // namespace gdi
 
 BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,

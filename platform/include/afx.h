@@ -1,9 +1,32 @@
-// The class library's base: exceptions and the file class, over the platform's file calls.
-// Failures of an open file's operations are thrown as a CFileException* that the catcher
-// releases with Delete().
+// The class library's base: objects, exceptions, texts and the file class, over the
+// platform's file calls. Failures of an open file's operations are thrown as a
+// CFileException* that the catcher releases with Delete().
 #pragma once
 
 #include <windows.h>
+
+#ifndef AFXAPI
+#define AFXAPI
+#endif
+#ifndef PASCAL
+#define PASCAL
+#endif
+#define AFX_CDECL
+#define afx_msg
+
+// The module that holds the program's resources (the program itself).
+HINSTANCE AFXAPI AfxGetResourceHandle();
+HINSTANCE AFXAPI AfxGetInstanceHandle();
+
+#include "afxstr.h"
+
+class CObject {
+ public:
+  virtual ~CObject() = default;
+
+ protected:
+  CObject() = default;
+};
 
 class CException {
  public:
@@ -45,6 +68,13 @@ class CFileException : public CException {
 
   int m_cause;
   LONG m_lOsError;
+};
+
+// Thrown to stop an operation after the user has been told why (a field that does not
+// parse): the catcher says nothing more.
+class CUserException : public CException {
+ public:
+  CUserException() : CException(TRUE) {}
 };
 
 class CFile {

@@ -35,6 +35,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj);
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT uObjectType);
 COLORREF WINAPI SetPixel(HDC hdc, int X, int Y, COLORREF crColor);
 COLORREF WINAPI GetPixel(HDC hdc, int nXPos, int nYPos);
+#define QUERYESCSUPPORT 8
 int WINAPI ExtEscape(HDC hdc, int nEscape, int cbInput, LPCSTR lpszInData, int cbOutput, LPSTR lpszOutData);
 
 // Object descriptions GetObjectW fills in.

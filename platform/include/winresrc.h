@@ -150,6 +150,7 @@
 #define TBS_TOOLTIPS 0x0100L
 
 // Virtual keys, as accelerator tables name them.
+#define VK_LBUTTON 0x01
 #define VK_BACK 0x08
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
@@ -182,6 +183,13 @@
 #define VK_F10 0x79
 #define VK_F11 0x7A
 #define VK_F12 0x7B
+// Punctuation keys of the US layout: ; = , - . /
+#define VK_OEM_1 0xBA
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
+#define VK_OEM_2 0xBF
 
 // Dialog results and the standard control ids.
 #define IDOK 1

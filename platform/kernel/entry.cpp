@@ -10,12 +10,6 @@
 
 namespace kernel {
 
-void NotImplemented(const char* channel, const char* call) {
-  board::RunDue();
-  board::trace::Log(channel, "%s not implemented", call);
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-}
-
 bool Enter(board::Call call, DWORD* code) {
   uint32_t c;
   if (!board::Enter(call, &c)) return false;

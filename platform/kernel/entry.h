@@ -13,12 +13,6 @@ namespace kernel {
 // which *code receives too.
 bool Enter(board::Call call, DWORD* code = nullptr);
 
-// For a call the platform declares but does not provide yet: traces "NAME not
-// implemented" on the call's channel and sets ERROR_CALL_NOT_IMPLEMENTED. The call then
-// returns its failure value, so a program meets a refusal it can handle, not a missing
-// symbol.
-void NotImplemented(const char* channel, const char* call);
-
 }  // namespace kernel
 
 namespace kernel {

@@ -30,7 +30,9 @@ std::string Utf8Of(char32_t c);
 // Formats as the device's wide printf family does: in a wide format %s is a wide text
 // and %S an 8-bit text (%hs and %ls name them explicitly); %c and %C likewise; %d %i %u
 // %x %X %o %p %%, with the flags - + 0 blank #, widths, precisions, '*', and the size
-// prefixes h, l, ll and I64. A null text pointer prints "(null)".
-std::u16string FormatWide(const WCHAR* format, va_list args);
+// prefixes h, l, ll and I64. A null text pointer prints "(null)". With `floats`, %e %f %g
+// (and upper-case forms) take a double as the run-time's printf does; without, as
+// wsprintfW, they are printed as written.
+std::u16string FormatWide(const WCHAR* format, va_list args, bool floats = false);
 
 }  // namespace kernel

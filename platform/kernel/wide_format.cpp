@@ -1,6 +1,9 @@
 // The device's wide printf formatting, and the run-time's printf family on WCHAR texts.
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <windows.h>
 
@@ -53,7 +56,7 @@ std::u16string Digits(unsigned long long v, unsigned base, bool upper, int preci
 
 }  // namespace
 
-std::u16string FormatWide(const WCHAR* format, va_list argsIn) {
+std::u16string FormatWide(const WCHAR* format, va_list argsIn, bool floats) {
   std::u16string out;
   if (!format) return out;
   va_list args;
@@ -198,6 +201,32 @@ std::u16string FormatWide(const WCHAR* format, va_list argsIn) {
       case u'%':
         out.push_back(u'%');
         break;
+      case u'e':
+      case u'E':
+      case u'f':
+      case u'F':
+      case u'g':
+      case u'G': {
+        if (!floats) {
+          out.append(start, p);
+          break;
+        }
+        double v = va_arg(args, double);
+        std::string spec = "%";
+        if (s.left) spec += '-';
+        if (s.plus) spec += '+';
+        if (s.zero) spec += '0';
+        if (s.blank) spec += ' ';
+        if (s.alt) spec += '#';
+        spec += "*.*";
+        spec += static_cast<char>(conv);
+        int precision = s.precision < 0 ? 6 : s.precision > 99 ? 99 : s.precision;
+        int width = s.width > 512 ? 512 : s.width;
+        char text[1024];
+        int n = std::snprintf(text, sizeof text, spec.c_str(), width, precision, v);
+        if (n > 0) out.append(Utf8ToUtf16(std::string_view(text, std::min<size_t>(n, sizeof text - 1))));
+        break;
+      }
       default:
         // Not a conversion: printed as written.
         out.append(start, p);

@@ -7,6 +7,7 @@
 #include "devices/speaker.h"
 #include "gdi/dc.h"
 #include "kernel/entry.h"
+#include "mfc/framework.h"
 #include "services/core.h"
 #include "user/window_manager.h"
 
@@ -23,6 +24,7 @@ bool OpenBoard(const board::SessionOptions& options, std::string* error) {
   kernel::StartSession();
   gdi::StartSession();
   user::StartSession();
+  mfc::StartSession();
   board::speaker::StartSession();
   audio::StartSession();
   services::StartSession();

@@ -96,3 +96,45 @@ BOOL WINAPI DestroyAcceleratorTable(HACCEL hAccel) {
     }
   return TRUE;
 }
+
+// Matches a key message against a table: an entry with FVIRTKEY matches WM_KEYDOWN or
+// WM_SYSKEYDOWN of its key with exactly its Shift, Ctrl and Alt; one without matches
+// WM_CHAR (no FALT) or WM_SYSCHAR (FALT) of its character. A match sends WM_COMMAND with
+// the entry's command and 1 in the high word to the window given, as a menu would.
+int WINAPI TranslateAcceleratorW(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg) {
+  if (kernel::Enter("TranslateAcceleratorW")) return 0;
+  using namespace user;
+  if (!hWnd || !Find(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  const std::vector<ACCEL>* entries = res::AcceleratorEntries(hAccTable);
+  if (!entries) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (!lpMsg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  UINT m = lpMsg->message;
+  bool virtualKey = m == WM_KEYDOWN || m == WM_SYSKEYDOWN;
+  bool character = m == WM_CHAR || m == WM_SYSCHAR;
+  if (!virtualKey && !character) return 0;
+  // A disabled window, or one inside a disabled window, takes no commands.
+  for (Window* w = Find(hWnd); w; w = w->parent ? Find(w->parent) : nullptr)
+    if (w->style & WS_DISABLED) return 0;
+  BYTE held = static_cast<BYTE>((KeyIsDown(VK_SHIFT) ? FSHIFT : 0) | (KeyIsDown(VK_CONTROL) ? FCONTROL : 0) |
+                                (KeyIsDown(VK_MENU) ? FALT : 0));
+  for (const ACCEL& a : *entries) {
+    if (a.key != static_cast<WORD>(lpMsg->wParam)) continue;
+    bool matches = virtualKey ? (a.fVirt & FVIRTKEY) && (a.fVirt & (FSHIFT | FCONTROL | FALT)) == held
+                              : !(a.fVirt & FVIRTKEY) && ((a.fVirt & FALT) != 0) == (m == WM_SYSCHAR);
+    if (!matches) continue;
+    board::trace::Log("msg", "accelerator %u for %s 0x%X to %p", static_cast<unsigned>(a.cmd), MessageName(m).c_str(),
+                      static_cast<unsigned>(lpMsg->wParam), static_cast<void*>(hWnd));
+    CallProc(hWnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0, "send");
+    return 1;
+  }
+  return 0;
+}

@@ -26,6 +26,9 @@ void Activate(HWND hwnd) {
   if (hwnd) BringToTop(hwnd);
   if (old == hwnd) return;
   s.active = hwnd;
+  // Captions show which window is active.
+  InvalidateFrame(old);
+  InvalidateFrame(hwnd);
   board::trace::Log("win", "active window %p -> %p", static_cast<void*>(old), static_cast<void*>(hwnd));
   if (old && Find(old)) CallProc(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd), "send");
   if (hwnd && Find(hwnd) && s.active == hwnd)

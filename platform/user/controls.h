@@ -25,6 +25,7 @@ struct SystemClass {
 void RegisterSystemClass(const SystemClass& c);
 // Registers every control family's classes and actions (system_classes.cpp).
 void RegisterSystemClasses();
+void RegisterStaticControl();  // controls/static.cpp
 
 // What a user can do to a control from a script or console line, and what `show` prints
 // of it. A family fills the entries that apply to it; a null entry means the line does

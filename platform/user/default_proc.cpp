@@ -79,6 +79,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       return EraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
     case WM_SETTEXT:
       w->text = std::u16string(kernel::Wide(reinterpret_cast<LPCWSTR>(lParam)));
+      InvalidateFrame(hWnd);  // the caption shows the title
       return TRUE;
     case WM_GETTEXT: {
       auto* out = reinterpret_cast<WCHAR*>(lParam);

@@ -7,7 +7,22 @@
 
 namespace user {
 
+// The caption bar's height, inside the border.
+constexpr int kCaptionHeight = 20;
+
 enum class FramePart { Client, Caption, CloseBox, OkBox, Border };
+
+// The frame's parts in window coordinates (the window rectangle's own origin); empty
+// rectangles for parts the window does not have.
+struct FrameLayout {
+  int border = 0;
+  RECT caption{};
+  RECT closeBox{};
+  RECT okBox{};
+};
+FrameLayout LayOutFrame(DWORD style, DWORD exStyle, int width, int height);
+// Whether a window of these styles has anything to paint outside its client area.
+bool HasFrame(DWORD style, DWORD exStyle);
 
 // What the screen point hits of the window (any window; a child without frame is all
 // client). The caller has checked that the point lies in the window's rectangle.

@@ -1,6 +1,6 @@
 // The message queue of the board's one thread.
 //
-// Messages come out in the order Win32 gives them: posted messages, then input (keys),
+// Messages come out in the order Win32 gives them: posted messages, then input (keys, mouse),
 // then WM_QUIT, then WM_PAINT for a window with something to repaint, then WM_TIMER.
 // WM_PAINT and WM_TIMER are not queued: they are made when nothing else is waiting, so
 // a window has at most one WM_PAINT and a timer at most one WM_TIMER pending.
@@ -16,13 +16,19 @@ namespace {
 constexpr size_t kQueueLimit = 10000;  // as Win32's posted-message quota
 const HWND kThreadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
+// An input event waits as it happened until it reaches the front of the queue; there
+// it is routed and waits as a message for its window.
+struct QueuedInput {
+  InputEvent event;
+  bool routed = false;
+  MSG msg{};
+};
+
 struct QueueState {
   std::deque<MSG> posted;
-  std::deque<MSG> input;
+  std::deque<QueuedInput> input;
   bool quit = false;
   int quitCode = 0;
-  uint8_t keys[256] = {};   // as of the last key message taken: 0x80 down, 0x01 toggled
-  uint8_t async[256] = {};  // as the keys are now
 };
 
 QueueState& State() {
@@ -51,40 +57,40 @@ bool TakeFrom(std::deque<MSG>& queue, const MessageFilter& f, bool remove, MSG* 
   return false;
 }
 
-void KeyTaken(const MSG& m) {
-  auto& keys = State().keys;
-  uint8_t vk = static_cast<uint8_t>(m.wParam);
-  if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
-    if (!(keys[vk] & 0x80)) keys[vk] ^= 0x01;
-    keys[vk] |= 0x80;
-  } else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) {
-    keys[vk] &= static_cast<uint8_t>(~0x80);
+// Routes the input at the front of the queue, dropping what no window takes, then takes
+// (or only looks at) it when it passes the filter. Input comes out in the order it
+// happened: what waits behind a message the filter passes over waits for it.
+bool TakeInput(const MessageFilter& f, bool remove, MSG* msg) {
+  auto& input = State().input;
+  while (!input.empty() && input.front().routed && !Find(input.front().msg.hwnd)) input.pop_front();  // window gone
+  while (!input.empty() && !input.front().routed) {
+    // Routing may call window procedures (a press activates its window), which may look
+    // at the queue: the event leaves it while it is routed.
+    InputEvent e = input.front().event;
+    input.pop_front();
+    MSG m{};
+    bool taken = e.kind == InputEvent::Kind::Key ? RouteKey(e, &m) : RouteMouse(e, &m);
+    if (taken) input.push_front(QueuedInput{e, true, m});
   }
+  if (input.empty() || !Matches(f, input.front().msg.hwnd, input.front().msg.message)) return false;
+  *msg = input.front().msg;
+  if (remove) {
+    input.pop_front();
+    KeyTaken(*msg);
+  }
+  return true;
 }
 
 // Checks a retrieval's window filter: null, -1 (thread messages) or a window.
 bool FilterValid(HWND hwnd) { return !hwnd || hwnd == kThreadOnly || Find(hwnd); }
 
-bool IsKeyMessage(UINT m) { return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP; }
-
-// The character a key gives, as TranslateMessage makes WM_CHAR; 0 for none.
-WCHAR CharOf(uint32_t vk) {
-  bool shift = State().keys[VK_SHIFT] & 0x80;
-  if (vk >= 'A' && vk <= 'Z') return static_cast<WCHAR>(shift ? vk : vk + ('a' - 'A'));
-  if (vk >= '0' && vk <= '9') return static_cast<WCHAR>(vk);
-  switch (vk) {
-    case VK_SPACE: return u' ';
-    case VK_RETURN: return u'\r';
-    case VK_BACK: return 0x08;
-    case VK_TAB: return u'\t';
-    case VK_ESCAPE: return 0x1B;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
-void ResetQueue() { State() = QueueState{}; }
+void ResetQueue() {
+  State() = QueueState{};
+  ResetKeyboard();
+  ResetMouse();
+}
 
 bool Matches(const MessageFilter& f, HWND hwnd, UINT msg) {
   if (msg == WM_QUIT) return true;
@@ -99,10 +105,7 @@ bool Matches(const MessageFilter& f, HWND hwnd, UINT msg) {
 bool Retrieve(MSG* msg, const MessageFilter& f, bool remove) {
   auto& s = State();
   if (TakeFrom(s.posted, f, remove, msg)) return true;
-  if (TakeFrom(s.input, f, remove, msg)) {
-    if (remove) KeyTaken(*msg);
-    return true;
-  }
+  if (TakeInput(f, remove, msg)) return true;
   if (s.quit) {
     *msg = Make(nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
     if (remove) s.quit = false;
@@ -132,24 +135,16 @@ bool Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
-void PostKey(uint32_t vk, bool down) {
-  vk &= 0xFF;
-  if (BoxKey(vk, down)) return;
+void QueueInput(const InputEvent& e) {
   auto& s = State();
-  auto& w = Windows();
-  HWND target = w.focus ? w.focus : w.active;
-  bool wasDown = s.async[vk] & 0x80;
-  if (down) s.async[vk] |= 0x80;
-  else s.async[vk] &= static_cast<uint8_t>(~0x80);
-  if (!target) {
-    board::trace::Log("msg", "key 0x%02X %s: no window has the focus", vk, down ? "down" : "up");
+  if (s.input.size() >= kQueueLimit) {
+    board::trace::Log("msg", "input queue full: %s dropped", MessageName(e.message).c_str());
     return;
   }
-  LPARAM lParam = 1;  // repeat count
-  if (wasDown) lParam |= LPARAM{1} << 30;
-  if (!down) lParam |= (LPARAM{1} << 30) | (LPARAM{1} << 31);
-  s.input.push_back(Make(target, down ? WM_KEYDOWN : WM_KEYUP, vk, lParam));
-  board::trace::Log("msg", "key %s 0x%02X to %p", down ? "WM_KEYDOWN" : "WM_KEYUP", vk, static_cast<void*>(target));
+  QueuedInput q;
+  q.event = e;
+  q.event.time = static_cast<DWORD>(board::Now());
+  s.input.push_back(q);
 }
 
 }  // namespace user
@@ -225,15 +220,6 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
   return TRUE;
 }
 
-BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
-  if (kernel::Enter("TranslateMessage")) return FALSE;
-  if (!lpMsg || !IsKeyMessage(lpMsg->message)) return FALSE;
-  if (lpMsg->message == WM_KEYDOWN)
-    if (WCHAR c = CharOf(static_cast<uint32_t>(lpMsg->wParam)))
-      State().posted.push_back(Make(lpMsg->hwnd, WM_CHAR, c, lpMsg->lParam));
-  return TRUE;
-}
-
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
   if (kernel::Enter("DispatchMessageW")) return 0;
   if (!lpMsg) {
@@ -256,15 +242,4 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
     return 0;
   }
   return CallProc(m.hwnd, m.message, m.wParam, m.lParam, "dispatch");
-}
-
-SHORT WINAPI GetKeyState(int nVirtKey) {
-  if (kernel::Enter("GetKeyState")) return 0;
-  uint8_t k = State().keys[nVirtKey & 0xFF];
-  return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
-}
-
-SHORT WINAPI GetAsyncKeyState(int vKey) {
-  if (kernel::Enter("GetAsyncKeyState")) return 0;
-  return static_cast<SHORT>((State().async[vKey & 0xFF] & 0x80) ? 0x8000 : 0);
 }

@@ -27,6 +27,8 @@ POINT CursorPos() {
   return POINT{board::TheScreen().Width() / 2, board::TheScreen().Height() / 2};
 }
 
+void MoveCursor(POINT screen) { Cursor() = screen; }
+
 void ResetCursor() { Cursor().reset(); }
 
 }  // namespace user

@@ -7,6 +7,7 @@
 #include "board/screen.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
+#include "user/frame.h"
 #include "user/window_manager.h"
 
 namespace user {
@@ -20,7 +21,7 @@ RECT ClientSize(const Window& w) {
 HWND FirstToPaint(HWND hwnd, HWND filter) {
   Window* w = Find(hwnd);
   if (!w || !IsShown(hwnd)) return nullptr;
-  if (w->invalid && (!filter || IsDescendant(filter, hwnd))) return hwnd;
+  if ((w->invalid || w->frameInvalid) && (!filter || IsDescendant(filter, hwnd))) return hwnd;
   for (HWND c : w->children)
     if (HWND p = FirstToPaint(c, filter)) return p;
   return nullptr;
@@ -44,9 +45,15 @@ void Invalidate(HWND hwnd, const RECT* clientRect, bool erase) {
   w->erase = w->erase || erase;
 }
 
+void InvalidateFrame(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w && HasFrame(w->style, w->exStyle)) w->frameInvalid = true;
+}
+
 void InvalidateTree(HWND hwnd, const RECT& screenRect, bool erase) {
   if (!IsShown(hwnd)) return;
   RECT client = ClientOnScreen(hwnd), part;
+  if (gdi::Intersect(WindowOnScreen(hwnd), screenRect, &part)) InvalidateFrame(hwnd);
   if (gdi::Intersect(client, screenRect, &part)) {
     OffsetRect(&part, -client.left, -client.top);
     Invalidate(hwnd, &part, erase);
@@ -94,6 +101,12 @@ HWND NextToPaint(HWND filter) {
 void SendPaint(HWND hwnd, const char* how) {
   Window* w = Find(hwnd);
   if (!w) return;
+  // The frame first: it is the window core's own, and the client may draw up to it.
+  if (w->frameInvalid) {
+    w->frameInvalid = false;
+    PaintFrame(hwnd);
+    if (!(w = Find(hwnd)) || !w->invalid) return;
+  }
   unsigned before = w->validations;
   CallProc(hwnd, WM_PAINT, 0, 0, how);
   // A procedure that never validates would get WM_PAINT for ever; one that did and
@@ -155,7 +168,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd) {
     if (Window* w = Find(tree[i])) tree.insert(tree.end(), w->children.begin(), w->children.end());
   for (HWND h : tree) {
     Window* w = Find(h);
-    if (w && w->invalid && IsShown(h)) SendPaint(h, "send");
+    if (w && (w->invalid || w->frameInvalid) && IsShown(h)) SendPaint(h, "send");
   }
   return TRUE;
 }

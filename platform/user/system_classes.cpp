@@ -4,6 +4,7 @@
 
 #include "kernel/strings.h"
 #include "user/controls.h"
+#include "user/dialogs.h"
 #include "user/window_manager.h"
 
 namespace user {
@@ -44,8 +45,24 @@ const ControlActions* ActionsOf(HWND hwnd) {
   return it == Actions().end() ? nullptr : &it->second;
 }
 
+// Buttons, list boxes, edits and combo boxes (controls/).
+void RegisterButtons();
+void RegisterListBoxes();
+void RegisterEdits();
+void RegisterComboBoxes();
+// Trackbars and the command bar (controls/).
+void RegisterTrackbarClass();
+void RegisterCommandBarClasses();
+
 void RegisterSystemClasses() {
-  // Each control family adds its registration here.
+  RegisterDialogClass();
+  RegisterStaticControl();
+  RegisterButtons();
+  RegisterListBoxes();
+  RegisterEdits();
+  RegisterComboBoxes();
+  RegisterTrackbarClass();
+  RegisterCommandBarClasses();
 }
 
 }  // namespace user

@@ -52,6 +52,7 @@ struct Window {
   bool erase = false;
   RECT update{};
   unsigned validations = 0;  // counts BeginPaint/ValidateRect, to see whether WM_PAINT was handled
+  bool frameInvalid = false;  // the caption or border needs painting before the client
   bool destroying = false;
 };
 
@@ -98,6 +99,8 @@ HWND NextToActivate(HWND leaving);
 // Painting: update regions and what is repainted when a window goes away.
 void Invalidate(HWND hwnd, const RECT* clientRect, bool erase);
 void InvalidateTree(HWND hwnd, const RECT& screenRect, bool erase);
+// The window's caption or border repaints before its client next does (activation, a new title).
+void InvalidateFrame(HWND hwnd);
 void Validate(HWND hwnd);
 // Repaints a screen area a window no longer covers: the desktop where no other window
 // is, and the windows beneath it get it in their update regions.
@@ -117,7 +120,37 @@ bool Matches(const MessageFilter& f, HWND hwnd, UINT msg);
 // Takes (or only looks at) the next message in Win32 order: posted, input, quit,
 // paint, timer.
 bool Retrieve(MSG* msg, const MessageFilter& f, bool remove);
+
+// Input from the board's keys and mouse. An event waits in the queue as it happened and
+// is routed to its window when it reaches the front, so that a capture or a focus the
+// program set while taking the input before it counts, as on the device.
+struct InputEvent {
+  enum class Kind { Key, Mouse };
+  Kind kind = Kind::Key;
+  UINT message = 0;  // WM_KEYDOWN/WM_KEYUP/WM_SYSKEYDOWN/WM_SYSKEYUP, WM_LBUTTONDOWN/WM_LBUTTONUP/WM_MOUSEMOVE
+  WPARAM wParam = 0;  // the key, or the MK_ state for the mouse
+  LPARAM lParam = 0;  // a key's repeat count, context, previous state and transition bits
+  POINT pt{};         // where the cursor was, on the screen
+  DWORD time = 0;
+};
+void QueueInput(const InputEvent& e);
+// A key from the board (keyboard.cpp): queued for the focus window, or taken by a box.
 void PostKey(uint32_t vk, bool down);
+// The window and message an event goes to; false when no window takes it.
+bool RouteKey(const InputEvent& e, MSG* out);
+// GetKeyState follows the key and button messages the program takes from its queue.
+void KeyTaken(const MSG& m);
+bool KeyIsDown(uint32_t vk);     // as of the messages taken
+bool KeyIsDownNow(uint32_t vk);  // as the keys (and the mouse button) are now
+void SetKeyNow(uint32_t vk, bool down);
+void ResetKeyboard();
+// A mouse event from the board at a screen point (mouse.cpp); moves the cursor.
+void PostMouse(UINT message, POINT screen);
+bool RouteMouse(const InputEvent& e, MSG* out);
+// The window a press at a screen point would reach (null for none: no window there, or
+// a disabled one), ignoring the capture.
+HWND WindowAtPoint(POINT screen);
+void ResetMouse();
 // Puts a message in the queue for a window, without the entry checks of PostMessageW and
 // without touching the last error: the board's devices post this way. False when the
 // queue is full.
@@ -139,6 +172,7 @@ void ResetBoxes();
 
 // The cursor.
 POINT CursorPos();
+void MoveCursor(POINT screen);
 void ResetCursor();
 
 // Windows of the other programs on the board.

@@ -6,12 +6,11 @@
 #include "board/trace.h"
 #include "gdi/dc.h"
 #include "kernel/strings.h"
+#include "user/frame.h"
 #include "user/window_manager.h"
 
 namespace user {
 namespace {
-
-constexpr int kCaptionHeight = 20;
 
 // The far edge of a window, kept within range for any position and size.
 LONG Edge(int from, int size) { return static_cast<LONG>(std::min<int64_t>(int64_t{from} + size, INT32_MAX)); }
@@ -106,6 +105,7 @@ void Remove(HWND hwnd) {
   if (w->cls) --w->cls->windows;
   if (s.active == hwnd) s.active = nullptr;
   if (s.focus == hwnd) s.focus = nullptr;
+  if (s.capture == hwnd) s.capture = nullptr;
   s.windows.erase(reinterpret_cast<uintptr_t>(hwnd));
 }
 
@@ -172,9 +172,8 @@ bool IsShown(HWND hwnd) {
 
 RECT ClientArea(const Window& w) {
   int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
-  int border = (w.style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ? 1 : 0;
-  int caption = (w.style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
-  RECT c{border, border + caption, width - border, height - border};
+  FrameLayout f = LayOutFrame(w.style, w.exStyle, width, height);
+  RECT c{f.border, f.border + (f.caption.bottom - f.caption.top), width - f.border, height - f.border};
   c.right = std::max(c.right, c.left);
   c.bottom = std::max(c.bottom, c.top);
   return c;
@@ -592,4 +591,48 @@ BOOL WINAPI IsWindowEnabled(HWND hWnd) {
   if (kernel::Enter("IsWindowEnabled")) return FALSE;
   Window* w = Find(hWnd);
   return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+  if (kernel::Enter("SetWindowPos")) return FALSE;
+  Window* w = FindOrFail(hWnd);
+  if (!w) return FALSE;
+  board::trace::Log("win", "SetWindowPos(%p, %d, %d, %d, %d, 0x%X)", static_cast<void*>(hWnd), X, Y, cx, cy, uFlags);
+  if (!(uFlags & SWP_NOZORDER) && !w->parent) {
+    auto bits = reinterpret_cast<intptr_t>(hWndInsertAfter);
+    if (hWndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+    if (hWndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+    if (bits == 0 || bits == -1 || bits == -2) {
+      BringToTop(hWnd);
+    } else if (hWndInsertAfter == HWND_BOTTOM) {
+      auto& order = Windows().topLevel;
+      std::erase(order, hWnd);
+      order.push_back(hWnd);
+      if (IsShown(hWnd)) Expose(hWnd, WindowOnScreen(hWnd));
+    }
+  }
+  if (!(w = Find(hWnd))) return FALSE;
+  RECT old = w->rect;
+  RECT next = old;
+  if (!(uFlags & SWP_NOMOVE)) next = RECT{X, Y, Edge(X, old.right - old.left), Edge(Y, old.bottom - old.top)};
+  if (!(uFlags & SWP_NOSIZE))
+    next = RECT{next.left, next.top, Edge(next.left, std::max(cx, 0)), Edge(next.top, std::max(cy, 0))};
+  bool moved = next.left != old.left || next.top != old.top;
+  bool sized = (next.right - next.left) != (old.right - old.left) || (next.bottom - next.top) != (old.bottom - old.top);
+  if (moved || sized) {
+    bool shown = IsShown(hWnd);
+    RECT before = WindowOnScreen(hWnd);
+    w->rect = next;
+    if (shown) {
+      Expose(hWnd, before);
+      if (!(uFlags & SWP_NOREDRAW)) InvalidateTree(hWnd, WindowOnScreen(hWnd), true);
+    }
+    SendPosChanged(hWnd, (uFlags & (SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW)) | (sized ? 0 : SWP_NOSIZE) |
+                             (moved ? 0 : SWP_NOMOVE));
+  }
+  bool activate = !(uFlags & SWP_NOACTIVATE);
+  if (uFlags & SWP_SHOWWINDOW) SetShown(hWnd, true, activate);
+  else if (uFlags & SWP_HIDEWINDOW) SetShown(hWnd, false, false);
+  else if (activate && Find(hWnd) && !Find(hWnd)->parent && IsShown(hWnd)) Activate(hWnd);
+  return TRUE;
 }

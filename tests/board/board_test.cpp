@@ -58,6 +58,32 @@ TEST(Script, ErrorsNameTheirLine) {
       {"on nosuch X show\n", "script:1: 'on': unknown trace channel 'nosuch'"},
       {"on svc X key VK_RETURN\n", "script:1: 'on' runs screenshot, show or fault"},
       {"on svc X fault call Nope\n", "script:1: 'on': unknown call 'Nope' (BOARD_FAULTS=help lists the calls)"},
+      {"on win X click 1\n", "script:1: 'on' runs screenshot, show or fault"},
+      {"key alt+\n", "script:1: 'key' takes a key (VK_RETURN, ... or a number) and down or up"},
+      {"key alt+alt+A\n", "script:1: 'key' takes a key (VK_RETURN, ... or a number) and down or up"},
+      {"key meta+A\n", "script:1: 'key' takes a key (VK_RETURN, ... or a number) and down or up"},
+      {"click\n", "script:1: 'click' takes a control id, its \"text\" or a point X Y (0 to 4095)"},
+      {"click \"\"\n", "script:1: 'click' takes a control id, its \"text\" or a point X Y (0 to 4095)"},
+      {"click 70000\n", "script:1: 'click' takes a control id, its \"text\" or a point X Y (0 to 4095)"},
+      {"click 10 4096\n", "script:1: 'click' takes a control id, its \"text\" or a point X Y (0 to 4095)"},
+      {"click -1 5\n", "script:1: 'click' takes a control id, its \"text\" or a point X Y (0 to 4095)"},
+      {"click 1 2 3\n", "script:1: 'click' takes a control id, its \"text\" or a point X Y (0 to 4095)"},
+      {"mouse press 1 2\n", "script:1: 'mouse' takes down, up or move and a point X Y (0 to 4095)"},
+      {"mouse down 1\n", "script:1: 'mouse' takes down, up or move and a point X Y (0 to 4095)"},
+      {"mouse move 1 \"2\"\n", "script:1: 'mouse' takes down, up or move and a point X Y (0 to 4095)"},
+      {"menu\n", "script:1: 'menu' takes a command id or \"Popup/Item\""},
+      {"menu 0\n", "script:1: 'menu' takes a command id or \"Popup/Item\""},
+      {"menu 65536\n", "script:1: 'menu' takes a command id or \"Popup/Item\""},
+      {"menu \"File//Open\"\n", "script:1: 'menu' takes a command id or \"Popup/Item\""},
+      {"menu \"File/\"\n", "script:1: 'menu' takes a command id or \"Popup/Item\""},
+      {"select 1001\n", "script:1: 'select' takes a control id and an entry's index or \"text\""},
+      {"select \"1001\" 2\n", "script:1: 'select' takes a control id and an entry's index or \"text\""},
+      {"select 1001 -1\n", "script:1: 'select' takes a control id and an entry's index or \"text\""},
+      {"slider 300\n", "script:1: 'slider' takes a control id and a position"},
+      {"slider 300 99999999999\n", "script:1: 'slider' takes a control id and a position"},
+      {"slider 300 \"5\"\n", "script:1: 'slider' takes a control id and a position"},
+      {"type 1001\n", "script:1: 'type' takes a control id and a \"text\""},
+      {"type x \"a\"\n", "script:1: 'type' takes a control id and a \"text\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -69,6 +95,24 @@ TEST(Script, ErrorsNameTheirLine) {
     EXPECT_FALSE(board::OpenSession(options, &error));
     EXPECT_EQ(error, c.error);
   }
+}
+
+// Every form of the input lines loads.
+TEST(Script, InputLinesLoadInEveryForm) {
+  const char* script =
+      "key alt+/\nkey ctrl+shift+VK_F4 up\nkey shift+. down\nkey VK_OEM_2\n"
+      "click IDCANCEL\nclick 2000\nclick \"&Go\"\nclick OK\nclick \"2000\"\nclick 0 4095\n"
+      "mouse down 10 20\nmouse move 0x10 20\nmouse up 11 21\n"
+      "menu 40003\nmenu \"&Help/&About\"\nmenu About\n"
+      "select 2 0\nselect 2 \"22050\"\nselect 2 \"\"\nslider 300 -5\nslider 300 30\n"
+      "type 1001 \"a b\"\ntype 1001 \"\"\ntype 1001 word\n";
+  board::SessionOptions options;
+  options.dir = testing_support::FreshDir("script").string();
+  options.scriptText = script;
+  options.console = false;
+  std::string error;
+  EXPECT_TRUE(board::OpenSession(options, &error)) << error;
+  board::CloseSession();
 }
 
 TEST(Script, SettingsApplyBeforeTheProgramWhereverTheyStand) {
@@ -190,8 +234,9 @@ TEST_F(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
 // not compile.
 TEST_F(Faults, EveryFaultableCallEnters) {
   std::string sources;
-  for (const char* dir : {"kernel", "user", "gdi", "services", "gfx", "audio"})
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
+  for (const char* dir : {"kernel", "user", "gdi", "services", "gfx", "audio", "mfc"})
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
       if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
         sources += testing_support::ReadFile(entry.path().string());
   std::set<std::string> entered;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "board/session.h"
+#include "startup/parts.h"
 
 namespace fuzz {
 namespace {
@@ -37,7 +38,7 @@ bool OpenBoard(const std::string* script, std::string* error) {
   if (script) options.scriptText = *script;
   options.virtualClock = true;
   options.console = false;
-  return board::OpenSession(options, error);
+  return startup::OpenBoard(options, error);
 }
 
 void Fail(const std::string& what) {

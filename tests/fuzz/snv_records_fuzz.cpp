@@ -12,7 +12,6 @@
 #include "devices/snv_driver.h"
 #include "board/clock.h"
 #include "fuzz_target.h"
-#include "startup/parts.h"
 
 namespace {
 
@@ -49,12 +48,8 @@ T* Aim(T* good, uint8_t how) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  board::SessionOptions options;
-  options.dir = fuzz::ScratchDir().string();
-  options.virtualClock = true;
-  options.console = false;
   std::string error;
-  if (!startup::OpenBoard(options, &error)) fuzz::Fail("the board did not open: " + error);
+  if (!fuzz::OpenBoard(nullptr, &error)) fuzz::Fail("the board did not open: " + error);
   HANDLE device = CreateFileW(u"SNV0:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (device == INVALID_HANDLE_VALUE) fuzz::Fail("SNV0: did not open");
 

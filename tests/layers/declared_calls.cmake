@@ -1,10 +1,12 @@
 # Writes a translation unit that takes the address of every function declared at file
+cmake_policy(SET CMP0057 NEW)
 # level in the platform's public headers, so that linking it proves each one is defined.
 #   cmake -DINCLUDE_DIR=... -DOUTPUT=... -P declared_calls.cmake
 file(GLOB_RECURSE headers RELATIVE ${INCLUDE_DIR} ${INCLUDE_DIR}/*.h)
 list(SORT headers)
 set(includes "")
 set(names "")
+set(overloaded "")
 foreach(header ${headers})
   # A declaration starts a line: a return type, then the name and its opening parenthesis.
   file(STRINGS ${INCLUDE_DIR}/${header} lines REGEX "^[A-Za-z_][A-Za-z0-9_ *]*[ *][A-Za-z_][A-Za-z0-9_]*\\(")
@@ -17,6 +19,9 @@ foreach(header ${headers})
     if(name STREQUAL "WinMain")
       continue()  # the program's own entry, which the platform calls
     endif()
+    if(name IN_LIST names)
+      list(APPEND overloaded ${name})
+    endif()
     list(APPEND names ${name})
     set(found TRUE)
   endforeach()
@@ -25,6 +30,10 @@ foreach(header ${headers})
   endif()
 endforeach()
 list(REMOVE_DUPLICATES names)
+# An overloaded name has no single address: its set is left out.
+if(overloaded)
+  list(REMOVE_ITEM names ${overloaded})
+endif()
 list(LENGTH names count)
 
 set(text "// Generated from the platform's headers: the address of every declared call.\n")

@@ -1,0 +1,9 @@
+// The Windows Mobile shell's entry points that the class library's programs call.
+#include <aygshell.h>
+
+#include "kernel/entry.h"
+
+BOOL WINAPI SHInitExtraControls(void) {
+  if (kernel::Enter("SHInitExtraControls")) return FALSE;
+  return TRUE;
+}

@@ -1,0 +1,4 @@
+// Identifiers of the input tests' resources.
+#pragma once
+
+#define IDR_TEST_ACCELERATORS 3
