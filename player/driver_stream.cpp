@@ -1,8 +1,6 @@
 // Streaming to the decoder driver: the player opens "SNV0:" at its start, hands it the
 // audio data of each opened file chunk by chunk as the driver asks, and follows the
 // buttons with play, pause and stop requests. The player checks no request's result.
-#include <afxdlgs.h>
-
 #include "AudioPlayerDlg.h"
 
 void CAudioPlayerDlg::SendRequest(DWORD dwCode, LPVOID pIn, DWORD dwInSize) {
@@ -48,18 +46,6 @@ void CAudioPlayerDlg::ShowProgress(int nPercent) {
   m_sliderPos.SetPos(nPercent);
   m_nPercent = nPercent;
   UpdateData(FALSE);
-}
-
-void CAudioPlayerDlg::OnOpen() {
-  m_dwBytesSent = 0;
-  if (m_nState == PLAYER_PLAYING || m_nState == PLAYER_PAUSED) SendRequest(IOCTL_AUDIO_STOP, NULL, 0);
-  ReleaseBuffer();
-  if (m_bFileOpen) m_file.Close();
-
-  CFileDialog dlg(TRUE, _T(""), _T(""), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                  _T("MP3 Files (*.mp3;*.mp2;*.mp1)|*.mp3;*.mp2;*.mp1|All Files (*.*)|*.*||"));
-  if (dlg.DoModal() == IDCANCEL) return;
-  OpenChosenFile(dlg.GetPathName(), dlg.GetFileName(), dlg.GetFileExt());
 }
 
 void CAudioPlayerDlg::OpenChosenFile(const CString& strPath, const CString& strName, const CString& strExt) {

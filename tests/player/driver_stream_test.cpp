@@ -131,6 +131,10 @@ TEST_F(DriverStreamTest, SmallFilesGoWhollyInTheTwoChunksOfOpen) {
 TEST_F(DriverStreamTest, FiftyMillionBytesReachNinetyPercent) {
   std::filesystem::create_directories(dir_ / "fs");
   { std::ofstream(dir_ / "fs" / "big.mp3"); }
+  {
+    // A frame header first, so the scan (a read per byte) stops at once; zeros after it.
+    std::ofstream(dir_ / "fs" / "big.mp3", std::ios::binary) << "\xFF\xFB\x90\x64";
+  }
   std::filesystem::resize_file(dir_ / "fs" / "big.mp3", 50000000);
   StepDlg dlg;
   dlg.Run({{10, [&] { dlg.Open("\\big.mp3"); }}, {60000, [] {}}});

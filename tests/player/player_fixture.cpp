@@ -117,3 +117,4 @@ LRESULT StepDlg::OnNeedDataRecorded(WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace player_test
+
