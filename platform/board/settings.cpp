@@ -97,6 +97,15 @@ bool MicSource(const std::string& v, std::string* e) {
   return false;
 }
 
+// The audio decoder SNV0: (platform/devices/snv_driver.cpp).
+bool DevicePresence(const std::string& v, std::string* e) {
+  if (v == "present" || v == "missing") return true;
+  *e = "'" + v + "' is not present or missing";
+  return false;
+}
+
+bool DecoderAhead(const std::string& v, std::string* e) { return IsNumber(v, 0, 60000, e); }
+
 // Every key the board knows. Subsystems add their rows here.
 const Spec kSpecs[] = {
     {"screen", "800x480 rgb565", ScreenMode, "screen size and format: WxH [rgb565|argb8888]"},
@@ -113,6 +122,8 @@ const Spec kSpecs[] = {
     {"bce.size", "320x240", CaptureSize, "size of each capture buffer: WxH"},
     {"bce.rate", "30", CaptureRate, "capture rate of BCE1: in frames a second; faster fills are refused"},
     {"bce.count", "buffers", CaptureCount, "buffer count BCE1: reports: buffers (as many as it has) or a number"},
+    {"snv.device", "present", DevicePresence, "the audio decoder SNV0: is present or missing"},
+    {"snv.ahead", "500", DecoderAhead, "decoded audio (ms) SNV0: keeps ahead of playback before it asks for data"},
     {"audio.in", "1", WaveDevices, "wave-input devices (microphones): 0 for none"},
     {"audio.out", "1", WaveDevices, "wave-output devices (all sound on the one speaker): 0 for none"},
     {"audio.mic", "tone 440", MicSource, "what the microphone hears: tone HZ | silence | file NAME (a host audio file)"},

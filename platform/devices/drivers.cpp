@@ -9,6 +9,7 @@ namespace board {
 // Factories of the drivers and devices, each defined in its own file.
 std::unique_ptr<kernel::StreamDriver> NewPkmDevice();
 std::unique_ptr<kernel::StreamDriver> CreateBceDriver();
+std::unique_ptr<kernel::StreamDriver> NewSnvDevice();
 std::unique_ptr<kernel::StreamDriver> NewTvdDevice();
 
 namespace {
@@ -26,6 +27,7 @@ constexpr BuiltIn kDrivers[] = {
 // Devices present from boot.
 constexpr BuiltIn kBootDevices[] = {
     {u"PKM1:", NewPkmDevice},
+    {u"SNV0:", NewSnvDevice},
     {u"TVD0:", NewTvdDevice},
 };
 

@@ -1,0 +1,330 @@
+// The player's streaming to SNV0:, checked against the driver's record of requests: the
+// chunks of each file size and the progress they show, the player's states, its message
+// boxes, and what it does when the buffer, the file or a read is not there.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/clock.h"
+#include "board/faults.h"
+#include "board/trace.h"
+#include "user/window_manager.h"
+#include "devices/snv_driver.h"
+#include "player/mp3_fixture.h"
+#include "player/player_fixture.h"
+
+namespace {
+
+namespace snv = board::snv;
+using player_test::StepDlg;
+
+// A request as the test expects it: its code and, for a chunk, its words.
+struct Req {
+  uint32_t code;
+  uint32_t words = 0;
+  bool operator==(const Req&) const = default;
+};
+constexpr uint32_t kOpen = snv::kOpen, kWrite = snv::kWrite, kPlay = snv::kPlay, kPause = snv::kPause,
+                   kStop = snv::kStop, kCommbox = snv::kCommbox;
+
+std::string Name(uint32_t code) {
+  switch (code) {
+    case snv::kInit: return "INIT";
+    case snv::kOpen: return "OPEN";
+    case snv::kWrite: return "WRITE";
+    case snv::kPlay: return "PLAY";
+    case snv::kPause: return "PAUSE";
+    case snv::kStop: return "STOP";
+    case snv::kSetup: return "SETUP";
+    case snv::kCommbox: return "COMMBOX";
+  }
+  return std::to_string(code);
+}
+
+std::string Text(const std::vector<Req>& requests) {
+  std::string s;
+  for (const Req& r : requests) s += " " + Name(r.code) + (r.code == snv::kWrite ? " " + std::to_string(r.words) : "");
+  return s.empty() ? " (none)" : s;
+}
+
+// The driver's record from request `from` on.
+std::vector<Req> Requests(size_t from = 0) {
+  std::vector<Req> out;
+  const auto& all = snv::Requests();
+  for (size_t i = from; i < all.size(); ++i) out.push_back({all[i].code, all[i].words});
+  return out;
+}
+
+#define EXPECT_REQUESTS(actual, ...)                                                   \
+  do {                                                                                 \
+    std::vector<Req> expected_ = __VA_ARGS__;                                          \
+    std::vector<Req> actual_ = actual;                                                 \
+    EXPECT_EQ(actual_, expected_) << "expected:" << Text(expected_) << "\n  actual:" << Text(actual_); \
+  } while (0)
+
+class DriverStreamTest : public player_test::PlayerTest {};
+
+TEST_F(DriverStreamTest, StartOpensAndInitialisesTheDriver) {
+  StepDlg dlg;
+  dlg.Run({{10, [] {}}});
+  EXPECT_REQUESTS(Requests(), {{snv::kInit}, {snv::kSetup}});
+  // The driver was given the three words, the profile figures after the third.
+  EXPECT_EQ(snv::Requests()[0].inSize, sizeof(AudioInitArgs));
+  EXPECT_EQ(reinterpret_cast<char*>(&dlg.m_dwIntrTotal) - reinterpret_cast<char*>(&dlg.m_dwDriverC), 4);
+  EXPECT_EQ(reinterpret_cast<char*>(&dlg.m_fRatio) - reinterpret_cast<char*>(&dlg.m_dwDriverC), 48);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The Part's figures: what "open" and each data request hand over, and the progress.
+TEST_F(DriverStreamTest, AHundredThousandBytesInChunksOfAQuarterBuffer) {
+  WriteCountingFile("a.mp3", 100000);
+  StepDlg dlg;
+  size_t start = 0;
+  dlg.Run({{10, [&] { start = snv::Requests().size(); dlg.Open("\\a.mp3"); }},
+           {2000, [&] { dlg.NeedData(); dlg.NeedData(); }},
+           {100, [] {}}});
+  EXPECT_REQUESTS(Requests(start), {{kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}, {kWrite, 4608}, {kWrite, 4608},
+                                    {kWrite, 4608}, {kWrite, 1960}, {kStop}, {kWrite, 0}, {kWrite, 0}});
+  std::vector<int> percents, sliders;
+  for (const auto& p : dlg.progress) percents.push_back(p.percent), sliders.push_back(p.slider);
+  EXPECT_EQ(percents, (std::vector<int>{18, 36, 55, 63, 63, 63}));
+  EXPECT_EQ(sliders, percents);
+  // The second request emptied the buffer: the refill got the rest of the file.
+  EXPECT_EQ(dlg.m_dwBytesInBuffer, 26272u);
+  EXPECT_EQ(dlg.m_dwDataLength, 100000u);
+  EXPECT_EQ(snv::LoadedState()->bytesReceived, 100000u);
+}
+
+TEST_F(DriverStreamTest, SmallFilesGoWhollyInTheTwoChunksOfOpen) {
+  struct Case {
+    size_t size;
+    uint32_t first, second;
+  } cases[] = {{20000, 4608, 392}, {36866, 4608, 4608}, {3, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    OpenBoard();
+    WriteCountingFile("b.mp3", c.size);
+    std::vector<uint8_t> bytes(c.size);
+    for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<uint8_t>(i % 254 + 1);
+    StepDlg dlg;
+    size_t start = 0;
+    dlg.Run({{10, [&] { start = snv::Requests().size(); dlg.Open("\\b.mp3"); }},
+             {500, [&] { dlg.NeedData(); }},
+             {100, [] {}}});
+    // The driver has it all at once, plays it out and is stopped; a data request then
+    // gets an empty chunk, and the progress stays at 0.
+    EXPECT_REQUESTS(Requests(start), {{kOpen}, {kWrite, c.first}, {kWrite, c.second}, {kPlay}, {kStop}, {kWrite, 0}});
+    ASSERT_EQ(dlg.progress.size(), 1u);
+    EXPECT_EQ(dlg.progress[0].percent, 0);
+    // Whole words only: the last bytes of a size that is no multiple of 4 never go.
+    size_t whole = (c.first + c.second) * 4u;
+    EXPECT_EQ(snv::LoadedState()->bytesReceived, whole);
+    EXPECT_EQ(snv::LoadedState()->digest, snv::Digest(snv::kDigestStart, bytes.data(), whole));
+  }
+}
+
+TEST_F(DriverStreamTest, FiftyMillionBytesReachNinetyPercent) {
+  std::filesystem::create_directories(dir_ / "fs");
+  { std::ofstream(dir_ / "fs" / "big.mp3"); }
+  {
+    // A frame header first, so the scan (a read per byte) stops at once; zeros after it.
+    std::ofstream(dir_ / "fs" / "big.mp3", std::ios::binary) << "\xFF\xFB\x90\x64";
+  }
+  std::filesystem::resize_file(dir_ / "fs" / "big.mp3", 50000000);
+  StepDlg dlg;
+  dlg.Run({{10, [&] { dlg.Open("\\big.mp3"); }}, {60000, [] {}}});
+  ASSERT_FALSE(dlg.progress.empty());
+  bool crossed = false;
+  for (const auto& p : dlg.progress) {
+    ASSERT_EQ(p.percent, int(uint64_t{p.bytesSent} * 100 / 50000000)) << p.bytesSent;
+    if (!crossed && p.bytesSent >= 45000000) {
+      crossed = true;
+      EXPECT_EQ(p.percent, 90) << p.bytesSent;
+    }
+  }
+  EXPECT_TRUE(crossed);
+  // The two chunks of "open" are not counted.
+  EXPECT_EQ(dlg.progress.back().bytesSent, 50000000u - 2 * 18432);
+  EXPECT_EQ(dlg.progress.back().percent, 99);
+  EXPECT_EQ(snv::LoadedState()->bytesReceived, 50000000u);
+}
+
+TEST_F(DriverStreamTest, TheStatesAndTheRequestsEachButtonSends) {
+  enum Action { Open, Play, Pause, Stop, End, Commbox };
+  struct Case {
+    const char* what;
+    std::vector<Action> actions;
+    std::vector<Req> requests;
+    int state;
+  } cases[] = {
+      {"play, pause, stop before any file", {Play, Pause, Stop}, {}, PLAYER_NONE},
+      {"commbox in any state", {Commbox, Open, Commbox}, {{kCommbox}, {kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kCommbox}}, PLAYER_OPENED},
+      {"open twice: no stop before the second",
+       {Open, Open},
+       {{kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}},
+       PLAYER_OPENED},
+      {"open while playing stops first",
+       {Open, Play, Open},
+       {{kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kPlay}, {kStop}, {kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}},
+       PLAYER_OPENED},
+      {"the end while playing stops the driver and keeps the state",
+       {Open, Play, End, Pause},
+       {{kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kPlay}, {kStop}, {kPause}},
+       PLAYER_PAUSED},
+      {"play and pause again send again",
+       {Open, Pause, Pause, Play, Play},
+       {{kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kPause}, {kPause}, {kPlay}, {kPlay}},
+       PLAYER_PLAYING},
+      {"stop twice", {Open, Stop, Stop}, {{kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kStop}, {kStop}}, PLAYER_OPENED},
+  };
+  WriteCountingFile("c.mp3", 20000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepDlg dlg;
+    std::vector<Req> got;
+    int state = -1;
+    // All in one step, so the driver's own messages come after.
+    dlg.Run({{10, [&] {
+               size_t start = snv::Requests().size();
+               for (Action a : c.actions) {
+                 switch (a) {
+                   case Open: dlg.Open("\\c.mp3"); break;
+                   case Play: dlg.OnPlay(); break;
+                   case Pause: dlg.OnPause(); break;
+                   case Stop: dlg.OnStop(); break;
+                   case End: dlg.SendMessage(WM_AUDIO_END); break;
+                   case Commbox: dlg.OnCommbox(); break;
+                 }
+               }
+               state = dlg.m_nState;
+               got = Requests(start);
+             }}});
+    EXPECT_REQUESTS(got, c.requests);
+    EXPECT_EQ(state, c.state);
+  }
+}
+
+TEST_F(DriverStreamTest, RejectedFilesAreNamedAndTheEarlierFiguresStay) {
+  auto tone = player_test::ToneMp3(dir_, 440, 1.0);
+  ASSERT_FALSE(tone.empty());
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* box;
+  } cases[] = {
+      {"\\a.Mp3", "a.Mp3", "not supported"},
+      {"\\nodot", "nodot", "not supported"},
+      {"\\missing.mp3", "missing.mp3", "file open error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    OpenBoard();
+    for (const char* name : {"tone.mp3", "a.Mp3", "nodot"}) WriteBoardFile(name, tone);
+    StepDlg dlg;
+    std::vector<Req> got;
+    dlg.Run({{10, [&] { dlg.Open("\\tone.mp3"); dlg.OnPlay(); }},
+             {100, [&] {
+                size_t start = snv::Requests().size();
+                AnswerNextBox();
+                dlg.Open(c.path);
+                got = Requests(start);
+              }}});
+    // The earlier file was stopped and closed; the new one went nowhere.
+    EXPECT_REQUESTS(got, {{kStop}});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+    EXPECT_EQ(dlg.m_strFileName, CString(std::u16string(c.name, c.name + strlen(c.name)).c_str()));
+    EXPECT_EQ(dlg.m_nBitrate, 128);
+    EXPECT_EQ(dlg.m_nSampleRate, 44100);
+    EXPECT_EQ(dlg.m_nState, PLAYER_PLAYING);
+    EXPECT_EQ(dlg.m_pBuffer, nullptr);
+    EXPECT_EQ(dlg.m_file.m_hFile, CFile::hFileNull);
+  }
+}
+
+TEST_F(DriverStreamTest, WithoutTheDriverItSaysSoOnceAndWorksOn) {
+  auto tone = player_test::ToneMp3(dir_, 440, 1.0);
+  ASSERT_FALSE(tone.empty());
+  OpenBoard("set snv.device missing\n");
+  WriteBoardFile("tone.mp3", tone);
+  AnswerNextBox();
+  StepDlg dlg;
+  dlg.Run({{10, [&] { dlg.Open("\\tone.mp3"); dlg.OnPlay(); dlg.OnStop(); }}});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"driver open failed !"});
+  EXPECT_EQ(dlg.m_nBitrate, 128);
+  EXPECT_EQ(dlg.m_nChannels, 2);
+  EXPECT_EQ(dlg.m_nState, PLAYER_OPENED);
+}
+
+// What the player does where the buffer, the file or a read is not there: an empty chunk,
+// a progress of 0, the data's end, never a crash or a read of freed memory.
+TEST_F(DriverStreamTest, DataRequestsWithoutBufferFileOrDataGetEmptyChunks) {
+  WriteCountingFile("a.mp3", 100000);
+  WriteBoardFile("tag.mp3", {0x49, 0x44, 0x33, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+  struct Case {
+    const char* what;
+    std::string faults;
+    std::function<void(StepDlg&)> before;  // in the step before the data requests
+    std::vector<Req> requests;             // of the data requests
+    std::vector<int> percents;
+  } cases[] = {
+      {"before any file", "", [](StepDlg&) {}, {{kWrite, 0}, {kWrite, 0}}, {0, 0}},
+      {"after a rejected file released the buffer", "",
+       [](StepDlg& d) {
+         d.Open("\\a.mp3");
+         d.OnPlay();
+         board::After(1, [] { user::AnswerBox(IDOK); });
+         d.Open("\\a.MP4");
+       },
+       {{kWrite, 0}, {kWrite, 0}}, {0, 0}},
+      {"an empty audio data (all tag)", "", [](StepDlg& d) { d.Open("\\tag.mp3"); }, {{kWrite, 0}, {kWrite, 0}},
+       {0, 0}},
+      {"a refill after stop closed the file", "",
+       [](StepDlg& d) {
+         d.Open("\\a.mp3");
+         d.SendMessage(WM_AUDIO_NEED_DATA);  // 13,824 words in
+         d.OnStop();
+         d.OnPlay();
+       },
+       {{kWrite, 4608}, {kWrite, 0}}, {18, 18}},
+      {"a refill whose read fails", "",
+       [](StepDlg& d) {
+         d.Open("\\a.mp3");
+         d.SendMessage(WM_AUDIO_NEED_DATA);
+         std::string error;
+         board::faults::Add("call ReadFile", &error);
+         d.SendMessage(WM_AUDIO_NEED_DATA);  // the buffer is used up: the refill fails
+       },
+       {{kWrite, 0}, {kWrite, 0}}, {36, 36}},
+      {"no memory for the buffer", "call LocalAlloc", [](StepDlg& d) { d.Open("\\a.mp3"); },
+       {{kWrite, 0}, {kWrite, 0}}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenBoard();
+    WriteCountingFile("a.mp3", 100000);
+    WriteBoardFile("tag.mp3", {0x49, 0x44, 0x33, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    // All in one step, before the driver's own requests come.
+    if (!c.faults.empty()) AddFault(c.faults);
+    StepDlg dlg;
+    std::vector<Req> got;
+    std::vector<int> percents;
+    dlg.Run({{10, [&] {
+               c.before(dlg);
+               dlg.progress.clear();
+               size_t start = snv::Requests().size();
+               dlg.SendMessage(WM_AUDIO_NEED_DATA);
+               dlg.SendMessage(WM_AUDIO_NEED_DATA);
+               got = Requests(start);
+             }}});
+    for (const auto& p : dlg.progress) percents.push_back(p.percent);
+    EXPECT_REQUESTS(got, c.requests);
+    EXPECT_EQ(percents, c.percents);
+  }
+}
+
+}  // namespace
