@@ -1,6 +1,8 @@
 // The class library's wrappers of the common controls: the trackbar.
 #pragma once
 
+#include <commctrl.h>
+
 #include "afxwin.h"
 
 class CSliderCtrl : public CWnd {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "afx.h"
+#include "afxres.h"
 #include "DeviceResolutionAware.h"
 
 class CCmdTarget;

@@ -645,5 +645,3 @@ typedef struct tagDRAWITEMSTRUCT {
   RECT rcItem;
   ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *PDRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
-// Button notifications (WM_COMMAND's high word).
-// Edit controls: select a range of the text (0, -1: all of it).

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "kernel/strings.h"
-#include "user/window_manager.h"
 
 namespace {
 
@@ -90,15 +88,7 @@ bool ParseReal(const std::u16string& text, float* value) {
 
 // ---------------------------------------------------------------------------------------
 
-CWnd* CWnd::GetDlgItem(int nID) const {
-  user::Window* w = user::Find(m_hWnd);
-  if (!w) return NULL;
-  for (HWND child : w->children) {
-    user::Window* c = user::Find(child);
-    if (c && static_cast<int>(c->id) == nID) return FromHandle(child);
-  }
-  return NULL;
-}
+CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 
 void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString) {
   if (CWnd* item = GetDlgItem(nID)) item->SetWindowText(lpszString);

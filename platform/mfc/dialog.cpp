@@ -5,12 +5,6 @@
 #include <afxwin.h>
 
 #include "mfc/framework.h"
-#include "user/window_manager.h"
-
-// Until the dialog manager's calls are on this branch they are taken when present.
-INT_PTR WINAPI DialogBoxParamW(HINSTANCE, LPCWSTR, HWND, BOOL(CALLBACK*)(HWND, UINT, WPARAM, LPARAM), LPARAM)
-    __attribute__((weak));
-BOOL WINAPI EndDialog(HWND, INT_PTR) __attribute__((weak));
 
 using mfc::Framework;
 
@@ -46,7 +40,7 @@ BOOL CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 INT_PTR CDialog::DoModal() {
-  if (!m_lpszTemplateName || m_hWnd || !DialogBoxParamW) return -1;
+  if (!m_lpszTemplateName || m_hWnd) return -1;
   HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : NULL;
   if (!owner) {
     CWnd* main = AfxGetMainWnd();
@@ -63,7 +57,7 @@ INT_PTR CDialog::DoModal() {
 }
 
 void CDialog::EndDialog(int nResult) {
-  if (m_hWnd && ::EndDialog) ::EndDialog(m_hWnd, nResult);
+  if (m_hWnd) ::EndDialog(m_hWnd, nResult);
 }
 
 BOOL CDialog::OnInitDialog() {

@@ -1,20 +1,6 @@
 // CSliderCtrl over the trackbar's messages.
 #include <afxcmn.h>
 
-#ifndef TBM_GETPOS
-// The trackbar's messages, until the common controls' header is on this branch.
-#define TBM_GETPOS (WM_USER)
-#define TBM_GETRANGEMIN (WM_USER + 1)
-#define TBM_GETRANGEMAX (WM_USER + 2)
-#define TBM_SETPOS (WM_USER + 5)
-#define TBM_SETRANGEMIN (WM_USER + 7)
-#define TBM_SETRANGEMAX (WM_USER + 8)
-#define TBM_SETPAGESIZE (WM_USER + 21)
-#define TBM_GETPAGESIZE (WM_USER + 22)
-#define TBM_SETLINESIZE (WM_USER + 23)
-#define TBM_GETLINESIZE (WM_USER + 24)
-#endif
-
 namespace {
 
 int Send(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {

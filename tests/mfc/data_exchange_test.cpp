@@ -110,6 +110,7 @@ TEST_F(DataExchange, FieldsThatDoNotParsePromptAndKeepTheFocus) {
       {kDword, u"4294967295", nullptr, 4294967295.0},
       {kDword, u"0", nullptr, 0},
       {kDword, u"-1", "Please enter a positive integer.", 0},
+      {kDword, u"-0", "Please enter a positive integer.", 0},
       {kDword, u"4294967296", "Please enter a positive integer.", 0},
       {kDword, u"abc", "Please enter a positive integer.", 0},
       {kFloat, u"12.5", nullptr, 12.5},
