@@ -303,6 +303,8 @@ TEST_F(ButtonPainting, PressedSunkenAndShiftedFocusedMarked) {
   Draw(IDC_RECORD, ODS_SELECTED);
   EXPECT_NE(At(0, 0), raisedCorner) << "a sunken edge";
   EXPECT_EQ(At(2, 2), GetSysColor(COLOR_BTNFACE)) << "the picture moved one pixel right and down";
+  EXPECT_EQ(At(2, 11), GetSysColor(COLOR_BTNFACE)) << "right";
+  EXPECT_EQ(At(11, 2), GetSysColor(COLOR_BTNFACE)) << "and down";
   EXPECT_EQ(At(3, 3), Rgb(0xFFFFFF));
   EXPECT_EQ(At(12, 12), Rgb(0xFF0000));
 
