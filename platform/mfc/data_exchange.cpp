@@ -185,5 +185,5 @@ void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
 void AFXAPI DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
   if (rControl.m_hWnd) return;  // bound by an earlier exchange
   HWND h = pDX->PrepareCtrl(nIDC);
-
+  if (h) rControl.SubclassWindow(h);
 }

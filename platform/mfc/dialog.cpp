@@ -10,7 +10,7 @@ using mfc::Framework;
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, &CDialog::OnOK)
-
+  ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog() : m_lpszTemplateName(NULL), m_pParentWnd(NULL) {}
@@ -66,7 +66,7 @@ BOOL CDialog::OnInitDialog() {
 }
 
 void CDialog::OnOK() {
-  UpdateData(TRUE);
+  if (!UpdateData(TRUE)) return;  // the user has been told which field is wrong
   EndDialog(IDOK);
 }
 
