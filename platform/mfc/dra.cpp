@@ -12,7 +12,7 @@ namespace {
 // The dialog's controls in the order they were made (the template's order).
 std::vector<HWND> ControlsInTemplateOrder(HWND hDlg) {
   std::vector<HWND> controls;
-  if (user::Window* w = user::Find(hDlg)) controls.assign(w->children.rbegin(), w->children.rend());
+  if (user::Window* w = user::Find(hDlg)) controls = w->children;  // in the order they were made
   return controls;
 }
 

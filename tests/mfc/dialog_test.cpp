@@ -22,7 +22,7 @@ namespace {
 // A dialog's controls in the order its template made them.
 std::vector<HWND> Controls(HWND dialog) {
   const user::Window* w = user::Find(dialog);
-  return w ? std::vector<HWND>(w->children.rbegin(), w->children.rend()) : std::vector<HWND>{};
+  return w ? w->children : std::vector<HWND>{};  // in the order they were made
 }
 
 struct Stalled {};

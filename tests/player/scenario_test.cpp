@@ -66,12 +66,12 @@ TEST_F(PlayerScenario, PlaysATonedFileToItsEnd) {
   EXPECT_NE(all.find("(played out) after " + std::to_string(mp3.size() / 4 * 4) + " bytes\nSNV0: IOCTL_AUDIO_STOP"),
             std::string::npos)
       << all;
-  // The tone sounds from "open" at 0.5 s for the file's three seconds.
+  // The tone sounds from the file's choice at 0.7 s for the file's three seconds.
   audio_test::Sound s = audio_test::ReadSound(dir_ / "board" / "speaker.wav");
   ASSERT_EQ(s.rate, 44100);
-  EXPECT_LT(audio_test::Peak(s.Channel(0, 0.0, 0.45)), 0.01);
-  EXPECT_GT(ToneAt(s, 0.6, 3.4), 0.04);
-  EXPECT_LT(audio_test::Peak(s.Channel(0, 3.6, 5.0)), 0.01);
+  EXPECT_LT(audio_test::Peak(s.Channel(0, 0.0, 0.65)), 0.01);
+  EXPECT_GT(ToneAt(s, 0.8, 3.6), 0.04);
+  EXPECT_LT(audio_test::Peak(s.Channel(0, 3.8, 5.0)), 0.01);
   // A person can see it: the dialog on the screen while it played.
   EXPECT_TRUE(std::filesystem::exists(dir_ / "board" / "playing.png"));
 }
@@ -85,8 +85,8 @@ TEST_F(PlayerScenario, PausePlayStopAndOpenAgain) {
   struct Stretch {
     double from, to;
     bool sounds;
-  } stretches[] = {{0.55, 1.45, true},  {1.55, 2.45, false}, {2.55, 3.45, true},
-                   {3.55, 4.45, false}, {4.55, 8.45, true},  {8.6, 9.4, false}};
+  } stretches[] = {{0.75, 1.65, true},  {1.75, 2.65, false}, {2.75, 3.65, true},
+                   {3.75, 4.85, false}, {4.95, 8.85, true},  {9.0, 9.8, false}};
   for (const auto& st : stretches) {
     double p = ToneAt(s, st.from, st.to);
     if (st.sounds)
