@@ -9,6 +9,7 @@
 
 #include "audio/audio_fixture.h"
 #include "audio/wave_devices.h"
+#include "devices/speaker.h"
 #include "recorder_fixture.h"
 #include "recording_files.h"
 #include "resource.h"
@@ -236,17 +237,15 @@ TEST_F(Transport, MessageBoxesOfRecordAndPlay) {
 }
 
 TEST_F(Transport, PlayAfterPauseProbesTheHeldOutput) {
-  // The paused output still holds the device when Play probes it: the probe reports that,
-  // then Play closes the paused output and plays from the beginning.
+  // The paused output still holds its stream when Play probes the device; the device mixes
+  // several, so the probe opens beside it and no warning comes. Play then closes the paused
+  // output and plays from the beginning.
   Record(2005);
   StartPlayback(main_);
   Pump(500);
   PausePlayback(main_);
   StartPlayback(main_);
-  EXPECT_LINES((std::vector<std::string>{
-                   "Warning !: Another Application is Use Sound OutPut Or Sound OutPut Cannot Open Device  !",
-                   "Warning!: play Warning !"}),
-               TakeBoxes());
+  EXPECT_LINES(std::vector<std::string>{}, TakeBoxes());
   EXPECT_TRUE(g_player.m_bOpen);
   EXPECT_EQ(SpanBytes(), 22050u);
   EXPECT_EQ(SpanOffset(), 0u);
@@ -346,6 +345,33 @@ TEST_F(Transport, PlayLoadsTheSelectedEntryEachTime) {
   StartPlayback(main_);
   EXPECT_TRUE(TraceSince("file", "CreateFileW").empty()) << "with no selection the audio in memory plays";
   EXPECT_EQ(SpanBytes(), 11025u);
+}
+
+TEST_F(Transport, ALoadFreesTheAudioOnlyAfterTheOutputLetGoOfIt) {
+  // The output reads the audio from memory as it plays: a load that freed or refilled the
+  // buffer before closing the output would put the new file (or freed memory) where the
+  // recording sounded.
+  Settings(11025, 8);
+  Record(2005);
+  ASSERT_EQ(g_cbData, 22050u);
+  WriteFile("Song.wav", WaveFile(11025, 8, 22050, 0x80));  // as long, and silent
+  FillFileList();
+  Select(-1);
+  double start = board::Now() / 1000.0;
+  StartPlayback(main_);
+  Pump(600);
+  int song = -1;
+  for (int i = 0; i < int(ListEntries().size()); ++i)
+    if (ListEntries()[i].find("Song") != std::string::npos) song = i;
+  ASSERT_GE(song, 0);
+  Select(song);
+  StartPlayback(main_);
+  g_player.Close();
+  board::speaker::Render();
+  audio_test::Sound s = audio_test::ReadSound(dir_ / "speaker.wav");
+  auto played = s.Channel(0, start + 0.05, start + 0.55);
+  EXPECT_GT(audio_test::Power(played, 440, s.rate), 0.01) << "the recording, up to the load";
+  EXPECT_LT(audio_test::Peak(s.Channel(0, start + 0.62, start + 1.0)), 0.01) << "then the silent song";
 }
 
 TEST_F(Transport, TheRateOfTheRecordingPlaysAfterTheSettingChanged) {
