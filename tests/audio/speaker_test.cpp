@@ -315,13 +315,13 @@ TEST_F(SpeakerTest, TheOutputReadsTheProgramsBufferAsItPlays) {
 
 TEST_F(SpeakerTest, TheFileKeepsWhatSoundedWhenTheProgramEndsWithAnOutputOpen) {
   // As a program whose player resets and closes its output in a destructor, after the
-  // exit handlers ran.
+  // exit handlers ran and after a wait of its own (the recorder's Stop sleeps 50 ms).
   struct Case {
     const char* what;
     bool pause;
     double end;  // seconds in the file
   };
-  const Case cases[] = {{"playing", false, 0.9}, {"paused", true, 0.9}};
+  const Case cases[] = {{"playing", false, 0.95}, {"paused", true, 0.95}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     OpenBoard("");
@@ -331,6 +331,7 @@ TEST_F(SpeakerTest, TheFileKeepsWhatSoundedWhenTheProgramEndsWithAnOutputOpen) {
       struct Player {
         HWAVEOUT out = nullptr;
         ~Player() {
+          board::Pass(50);
           waveOutReset(out);
           waveOutClose(out);
         }
