@@ -399,6 +399,8 @@ TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
   std::string second = "speaker-" + std::to_string(b) + ".wav";
   EXPECT_NE(ReadText(dir_ / "second.err").find("this one's sound goes to " + second), std::string::npos);
   Sound one = ReadSound(dir_ / "speaker.wav"), two = ReadSound(dir_ / second);
+  ASSERT_EQ(one.channels, 2);
+  ASSERT_EQ(two.channels, 2);
   EXPECT_GT(Power(one.Channel(0, 0.15, 0.55), 440, 44100), 0.05);
   EXPECT_LT(Power(one.Channel(0, 0.15, 0.55), 660, 44100), 0.001);
   EXPECT_GT(Power(two.Channel(0, 0.15, 0.55), 660, 44100), 0.05);
