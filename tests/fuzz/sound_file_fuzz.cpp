@@ -11,7 +11,6 @@
 
 #include <windows.h>
 
-#include "devices/speaker.h"
 #include "fuzz_target.h"
 
 namespace {
@@ -36,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   SF_INFO info;
   bool sound = Shape(path, &info);
-  bool playable = sound && board::speaker::Unplayable(info.samplerate, info.channels, info.frames).empty();
+  // What a device takes: 1,000-192,000 Hz, 1-8 channels, five minutes, 28,800,000 samples.
+  bool playable = sound && info.samplerate >= 1000 && info.samplerate <= 192000 && info.channels >= 1 &&
+                  info.channels <= 8 && info.frames <= int64_t(info.samplerate) * 300 &&
+                  info.frames * info.channels <= 28800000;
 
   std::string script = "set audio.mic file " + path.string() + "\n", error;
   if (!fuzz::OpenBoard(&script, &error)) fuzz::Fail(error);
