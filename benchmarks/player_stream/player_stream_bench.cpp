@@ -13,7 +13,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +38,17 @@ constexpr double kSeconds = 60;
 
 CWinApp benchApp(_T("sonvale"));
 
+// The process's CPU time (user and system) a piece of work takes: the machine may be
+// shared, and all of the work runs on this thread.
 double Millis(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  double start = now();
   work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return now() - start;
 }
 
 double Median(std::vector<double> v) {
@@ -98,23 +105,39 @@ long DecodeDirectly(const std::vector<uint8_t>& mp3, std::vector<float>* out) {
   return frames;
 }
 
-// The decode, then the same file the speaker writes: 16-bit stereo at 44.1 kHz, its
-// header and the samples in large pieces.
+// The decode writing the same file the speaker writes as it goes: 16-bit stereo at
+// 44.1 kHz, the samples in pieces of a second, the header brought up to date after each.
 void DecodeAndWriteWav(const std::vector<uint8_t>& mp3, const std::filesystem::path& path) {
-  std::vector<float> samples;
-  DecodeDirectly(mp3, &samples);
-  std::vector<int16_t> pcm(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i)
-    pcm[i] = int16_t(std::lrint(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
   SF_INFO info{};
   info.samplerate = 44100;
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!f) return;
-  constexpr size_t kPiece = 44100 * 2;
-  for (size_t at = 0; at < pcm.size(); at += kPiece)
-    sf_write_short(f, pcm.data() + at, sf_count_t(std::min(kPiece, pcm.size() - at)));
+  mpg123_handle* h = mpg123_new(nullptr, nullptr);
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0);
+  mpg123_open_feed(h);
+  mpg123_feed(h, mp3.data(), mp3.size());
+  std::vector<int16_t> pcm;
+  auto flush = [&] {
+    sf_write_short(f, pcm.data(), sf_count_t(pcm.size()));
+    sf_command(f, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    pcm.clear();
+  };
+  for (;;) {
+    off_t n = 0;
+    unsigned char* audio = nullptr;
+    size_t bytes = 0;
+    int r = mpg123_decode_frame(h, &n, &audio, &bytes);
+    if (r == MPG123_NEW_FORMAT) continue;
+    if (r != MPG123_OK) break;
+    const float* s = reinterpret_cast<const float*>(audio);
+    for (size_t i = 0; i < bytes / sizeof(float); ++i)
+      pcm.push_back(int16_t(std::lrint(std::clamp(s[i] * 32768.0f, -32768.0f, 32767.0f))));
+    if (pcm.size() >= 44100 * 2) flush();
+  }
+  flush();
+  mpg123_delete(h);
   sf_close(f);
 }
 
@@ -200,7 +223,7 @@ int main() {
   }
   double r1 = Median(ratio), r2 = Median(ratioWav);
 
-  std::printf("sonvale streaming a %.0f-second 128 kbit/s MP3 (%zu bytes, %ld frames), %d paired rounds (median ms)\n",
+  std::printf("sonvale streaming a %.0f-second 128 kbit/s MP3 (%zu bytes, %ld frames), %d paired rounds (median CPU ms)\n",
               kSeconds, mp3.size(), frames, kRounds);
   auto row = [](const char* what, double ms) { std::printf("  %-44s %8.1f\n", what, ms); };
   row("libmpg123 decoding it directly", Median(direct));

@@ -82,13 +82,11 @@ class Sound : public speaker::Source {
     auto a = audio_.lock();
     if (!a || !a->running) return;
     int64_t f0 = speaker::FrameAt(a->since);
-    for (int64_t f = std::max(from, f0); f < to; ++f) {
-      int64_t k = a->base + (f - f0);
-      if (k >= a->End()) break;
-      size_t in = static_cast<size_t>(k - a->dropped) * 2, out = static_cast<size_t>(f - from) * 2;
-      mix[out] += a->samples[in];
-      mix[out + 1] += a->samples[in + 1];
-    }
+    int64_t begin = std::max(from, f0), end = std::min(to, f0 + (a->End() - a->base));
+    if (begin >= end) return;
+    const float* in = a->samples.data() + static_cast<size_t>(a->base + (begin - f0) - a->dropped) * 2;
+    float* out = mix + static_cast<size_t>(begin - from) * 2;
+    for (size_t i = 0, n = static_cast<size_t>(end - begin) * 2; i < n; ++i) out[i] += in[i];
   }
   bool Done(int64_t) const override { return audio_.expired(); }
 

@@ -14,6 +14,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -148,16 +150,25 @@ void WriteFailed(int error) {
   s.sources.clear();
 }
 
+// The mix as 16-bit samples, rounded to nearest and clipped. Scaled as samples are read
+// (x / 32768), so 16-bit audio at the speaker's rate goes through unchanged. Eight at a
+// time: this runs over every sample of every run.
+void ToPcm(const float* in, int16_t* out, size_t n) {
+  size_t i = 0;
+  const __m128 scale = _mm_set1_ps(32768.0f), lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+  for (; i + 8 <= n; i += 8) {
+    __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), lo), hi);
+    __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), lo), hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+  }
+  for (; i < n; ++i) out[i] = static_cast<int16_t>(std::lrint(std::clamp(in[i] * 32768.0f, -32768.0f, 32767.0f)));
+}
+
 // Appends `frames` frames of the mix to the file; false once it could not.
 bool WriteFrames(const float* mix, int64_t frames) {
   auto& s = S();
   s.pcm.resize(static_cast<size_t>(frames) * 2);
-  for (size_t i = 0; i < s.pcm.size(); ++i) {
-    // Scaled as samples are read (x / 32768), so 16-bit audio at the speaker's rate goes
-    // through unchanged.
-    float v = std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f);
-    s.pcm[i] = static_cast<int16_t>(std::lrint(v));
-  }
+  ToPcm(mix, s.pcm.data(), s.pcm.size());
   const auto* p = reinterpret_cast<const uint8_t*>(s.pcm.data());
   size_t bytes = s.pcm.size() * sizeof(int16_t);
   if (s.dataBytes + bytes > kMaxDataBytes) {
