@@ -108,6 +108,10 @@ TEST_P(RecordTone, TenSecondsSavedAndPlayed) {
 
   auto speaker = audio_test::ReadSound(Board() / "speaker.wav");
   ASSERT_EQ(speaker.rate, 44100);
+  // The program ends with the output still open (Playing): the file keeps what sounded
+  // before the end too.
+  EXPECT_GT(audio_test::Peak(speaker.Channel(0, 0.45, 0.6)), 0.2) << "the start sound";
+  EXPECT_GT(audio_test::Peak(speaker.Channel(0, 10.6, 10.8)), 0.2) << "the stop sound";
   EXPECT_LT(SpeakerTone(speaker, 1.0, 10.0), 1e-4) << "nothing sounds while recording";
   double played = SpeakerTone(speaker, 12.0, 21.0);
   EXPECT_GT(played, 0.01) << "the recording plays from 11.5 s to 21.5 s";
