@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "audio/pcm.h"
 #include "audio/wave_devices.h"
 #include "audio/wave_stream.h"
 #include "board/session.h"

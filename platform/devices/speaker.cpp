@@ -142,9 +142,9 @@ void WriteFailed(int error) {
   if (::ftruncate(s.fd, static_cast<off_t>(kHeaderBytes + s.dataBytes)) != 0) {}
   WriteHeader(s.fd, s.dataBytes);
   std::fprintf(stderr, "board: cannot write %s/%s: %s; the speaker stops at %.3f s\n", BoardDir().c_str(),
-               s.name.c_str(), error ? std::strerror(error) : "the file is full",
+               s.name.c_str(), error ? std::strerror(error) : "a WAV file holds at most 4 GB",
                static_cast<double>(s.dataBytes / kFrameBytes) / kRate);
-  trace::Log("wave", "speaker: cannot write %s: %s", s.name.c_str(), error ? std::strerror(error) : "the file is full");
+  trace::Log("wave", "speaker: cannot write %s: %s", s.name.c_str(), error ? std::strerror(error) : "a WAV file holds at most 4 GB");
   CloseFile();
   s.failed = true;
   s.sources.clear();
