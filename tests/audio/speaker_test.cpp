@@ -336,10 +336,11 @@ TEST_F(SpeakerTest, TheFileKeepsWhatSoundedWhenTheProgramEndsWithAnOutputOpen) {
           waveOutClose(out);
         }
       };
-      static Player player;
+      // The audio outlives the player, as the recorder's does.
       static WAVEFORMATEX f = Pcm(1, 11025, 16);
       static std::vector<char> audio = ToneBuffer(f, 440, 2.0);
       static WAVEHDR h;
+      static Player player;
       board::Pass(100);
       MessageBeep(0xFFFFFFFF);
       board::Pass(300);
