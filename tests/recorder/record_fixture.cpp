@@ -1,7 +1,5 @@
 #include "record_fixture.h"
 
-#include <cstdlib>
-
 #include "main_window.h"
 #include "resource.h"
 #include "shared_state.h"
@@ -9,33 +7,9 @@
 
 namespace record_test {
 
-void ResetRecorderGlobals() {
-  std::free(g_pAudio);
-  g_pAudio = nullptr;
-  g_cbCapture = 0;
-  g_cbData = 0;
-  g_nDataRate = 0;
-  g_nDataBits = 0;
-  g_msRecorded = 0;
-  g_msTotal = 0;
-  g_msPosition = 0;
-  g_bSliderRunning = false;
-  g_nSliderTicks = 0;
-  g_iRateSel = 1;
-  g_nSampleRate = 11025;
-  g_iBitsSel = 0;
-  g_nBitsPerSample = 8;
-  g_iChannelSel = 0;
-  g_hInst = nullptr;
-  g_hFileList = nullptr;
-  g_hCommandBar = nullptr;
-  g_bRecording = false;
-  g_volume.m_dwLevel = 0;
-}
-
 void RecordTest::SetUp() {
   BoardTest::SetUp();
-  ResetRecorderGlobals();
+  ResetRecorderState();
 }
 
 void RecordTest::TearDown() {
@@ -46,13 +20,13 @@ void RecordTest::TearDown() {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
   }
-  ResetRecorderGlobals();
+  ResetRecorderState();
   BoardTest::TearDown();
 }
 
 void RecordTest::Reopen(const std::string& script) {
   OpenBoard(script);
-  ResetRecorderGlobals();
+  ResetRecorderState();
 }
 
 void RecordTest::StartMainWindow() {

@@ -29,9 +29,6 @@ class RecordTest : public testing_support::BoardTest {
   HWND main_ = nullptr;
 };
 
-// The program's globals as a new process has them.
-void ResetRecorderGlobals();
-
 struct WatchdogFired {};
 
 }  // namespace record_test

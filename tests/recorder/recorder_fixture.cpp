@@ -87,38 +87,6 @@ void Register(LPCWSTR name, WNDPROC proc) {
   ASSERT_NE(RegisterClassW(&wc), 0);
 }
 
-// Everything the program starts with.
-void ResetProgramState() {
-  std::free(g_pAudio);
-  g_pAudio = nullptr;
-  g_cbCapture = g_cbData = g_nDataRate = g_msRecorded = g_msTotal = g_msPosition = 0;
-  g_nDataBits = 0;
-  g_bSliderRunning = false;
-  g_nSliderTicks = 0;
-  g_iRateSel = 1;
-  g_nSampleRate = 11025;
-  g_iBitsSel = 0;
-  g_nBitsPerSample = 8;
-  g_iChannelSel = 0;
-  g_hInst = nullptr;
-  g_hFileList = nullptr;
-  std::memset(g_szFileName, 0, sizeof g_szFileName);
-  std::memset(&g_WaveHeader, 0, sizeof g_WaveHeader);
-  // The objects as static initialisation leaves them; the last board's handles are gone.
-  std::memset(&g_recorder.m_caps, 0, sizeof g_recorder.m_caps);
-  std::memset(&g_recorder.m_hdr, 0, sizeof g_recorder.m_hdr);
-  std::memset(&g_recorder.m_wfx, 0, sizeof g_recorder.m_wfx);
-  g_recorder.m_hWaveIn = nullptr;
-  g_recorder.m_cbBuffer = 0;
-  std::memset(&g_player.m_caps, 0, sizeof g_player.m_caps);
-  std::memset(&g_player.m_hdr, 0, sizeof g_player.m_hdr);
-  std::memset(&g_player.m_wfx, 0, sizeof g_player.m_wfx);
-  g_player.m_hWaveOut = nullptr;
-  g_player.m_bOpen = false;
-  g_volume.m_dwLevel = 0;
-  g_failMallocFrom = 0;
-}
-
 }  // namespace
 
 void RecorderTest::SetUp() {
@@ -133,7 +101,8 @@ void RecorderTest::TearDown() {
   g_recorder.Stop();
   board::speaker::Render();
   board::trace::SetWatcher(nullptr);
-  ResetProgramState();
+  ResetRecorderState();
+  g_failMallocFrom = 0;
   BoardTest::TearDown();
 }
 
@@ -141,7 +110,8 @@ void RecorderTest::Reopen(const std::string& script) {
   g_player.Close();
   g_recorder.Stop();
   OpenBoard(script);
-  ResetProgramState();
+  ResetRecorderState();
+  g_failMallocFrom = 0;
   Boxes().clear();
   mark_ = 0;
   board::trace::SetWatcher(WatchBoxes);
@@ -247,19 +217,43 @@ std::vector<uint8_t> RecorderTest::ReadFile(const std::string& name) const {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill) {
+namespace {
+
+struct Bytes {
   std::vector<uint8_t> b;
-  auto put = [&](uint32_t v, int n) {
+  void Put(uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  auto tag = [&](const char* t) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
-  };
-  uint16_t align = bits / 8;
-  tag("RIFF"), put(dataBytes + 36, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(1, 2), put(rate, 4),
-      put(rate * align, 4), put(align, 2), put(bits, 2), tag("data"), put(dataBytes, 4);
-  b.resize(b.size() + dataBytes, fill);
-  return b;
+  }
+  void Tag(const char* t) { b.insert(b.end(), t, t + 4); }
+};
+
+}  // namespace
+
+std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill, uint16_t channels,
+                              uint16_t tag) {
+  Bytes w;
+  uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  w.Tag("RIFF"), w.Put(dataBytes + 36, 4), w.Tag("WAVE"), w.Tag("fmt "), w.Put(16, 4), w.Put(tag, 2),
+      w.Put(channels, 2), w.Put(rate, 4), w.Put(rate * align, 4), w.Put(align, 2), w.Put(bits, 2), w.Tag("data"),
+      w.Put(dataBytes, 4);
+  w.b.resize(w.b.size() + dataBytes, fill);
+  return w.b;
+}
+
+std::vector<uint8_t> ExtensibleWaveFile(uint32_t rate, uint16_t bits, uint16_t channels, uint16_t subformat,
+                                        uint32_t dataBytes, uint8_t fill) {
+  Bytes w;
+  uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  w.Tag("RIFF"), w.Put(dataBytes + 60, 4), w.Tag("WAVE"), w.Tag("fmt "), w.Put(40, 4), w.Put(0xFFFE, 2),
+      w.Put(channels, 2), w.Put(rate, 4), w.Put(rate * align, 4), w.Put(align, 2), w.Put(bits, 2);
+  w.Put(22, 2), w.Put(bits, 2), w.Put(channels == 2 ? 3 : 4, 4);  // extra size, valid bits, speaker mask
+  // The subformat GUID: its first word is the format tag, then the fixed tail.
+  const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  w.Put(subformat, 2);
+  w.b.insert(w.b.end(), tail, tail + 14);
+  w.Tag("data"), w.Put(dataBytes, 4);
+  w.b.resize(w.b.size() + dataBytes, fill);
+  return w.b;
 }
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {

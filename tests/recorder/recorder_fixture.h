@@ -51,8 +51,13 @@ class RecorderTest : public testing_support::BoardTest {
   size_t mark_ = 0;
 };
 
-// A RIFF/WAVE file as the recorder writes it, with `data` bytes of samples after it.
-std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill = 0x80);
+// A RIFF/WAVE file as the recorder writes it, with `data` bytes of samples after it; or
+// of another format tag and channel count.
+std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill = 0x80,
+                              uint16_t channels = 1, uint16_t tag = 1);
+// The same with the 68-byte extensible header (WAVE_FORMAT_EXTENSIBLE) naming `subformat`.
+std::vector<uint8_t> ExtensibleWaveFile(uint32_t rate, uint16_t bits, uint16_t channels, uint16_t subformat,
+                                        uint32_t dataBytes, uint8_t fill);
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at);
 uint16_t Le16(const std::vector<uint8_t>& b, size_t at);
 
