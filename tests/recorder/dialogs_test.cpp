@@ -12,12 +12,12 @@
 #include "board/trace.h"
 #include "dialogs.h"
 #include "main_window.h"
-#include "record_fixture.h"
+#include "recorder_fixture.h"
 #include "resource.h"
 #include "shared_state.h"
 #include "wave_devices.h"
 
-namespace record_test {
+namespace recorder_test {
 namespace {
 
 // A parent of a given place and size that opens one of the dialogs and, once it is up,
@@ -41,10 +41,11 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-class Dialogs : public RecordTest {
+class Dialogs : public RecorderTest {
  protected:
+  Dialogs() { scripted_ = true; }
   void SetUp() override {
-    RecordTest::SetUp();
+    RecorderTest::SetUp();
     g_hInst = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
     wc.lpfnWndProc = ParentProc;
@@ -216,4 +217,4 @@ TEST_F(Dialogs, VolumeStepsAndLevels) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace recorder_test

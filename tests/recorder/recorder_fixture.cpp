@@ -10,17 +10,12 @@
 #include "board/input.h"
 #include "board/trace.h"
 #include "devices/speaker.h"
+#include "main_window.h"
 #include "recording_files.h"
 #include "resource.h"
 #include "shared_state.h"
 #include "transport.h"
-#include "user/window_manager.h"
 #include "wave_devices.h"
-
-// The device objects that the main window defines in the program.
-CWavePlayer g_player;
-CWaveRecorder g_recorder;
-CVolumeControl g_volume;
 
 // The program's mallocs pass here (the test is linked with --wrap=malloc), so that a
 // test can make one fail.
@@ -64,29 +59,6 @@ void WatchBoxes(const char* channel, const char* text) {
   board::At(board::Now(), [] { board::input::AnswerPrompt({board::input::Answer::Kind::Button, IDOK, {}}); });
 }
 
-// The main window's part in the transport: its timers.
-LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_TIMER && wParam == IDT_RECORD_TICK) {
-    UpdateRecordedTime(hwnd);
-    return 0;
-  }
-  if (msg == WM_TIMER && wParam == IDT_SLIDER_STEP) {
-    if (g_bSliderRunning) {
-      SendMessageW(GetDlgItem(hwnd, IDC_POSITION), TBM_SETPOS, TRUE, g_nSliderTicks);
-      ++g_nSliderTicks;
-    }
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-void Register(LPCWSTR name, WNDPROC proc) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = name;
-  ASSERT_NE(RegisterClassW(&wc), 0);
-}
-
 }  // namespace
 
 void RecorderTest::SetUp() {
@@ -100,6 +72,10 @@ void RecorderTest::TearDown() {
   g_player.Close();
   g_recorder.Stop();
   board::speaker::Render();
+  if (main_ && IsWindow(main_)) DestroyWindow(main_);
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
   board::trace::SetWatcher(nullptr);
   ResetRecorderState();
   g_failMallocFrom = 0;
@@ -109,11 +85,14 @@ void RecorderTest::TearDown() {
 void RecorderTest::Reopen(const std::string& script) {
   g_player.Close();
   g_recorder.Stop();
+  if (main_ && IsWindow(main_)) DestroyWindow(main_);
+  main_ = nullptr;
   OpenBoard(script);
   ResetRecorderState();
   g_failMallocFrom = 0;
   Boxes().clear();
   mark_ = 0;
+  if (scripted_) return;
   board::trace::SetWatcher(WatchBoxes);
   board::trace::Watch("win");
   // Armed for every test: a loop that runs on past this much board time has hung.
@@ -121,56 +100,46 @@ void RecorderTest::Reopen(const std::string& script) {
     ADD_FAILURE() << "watchdog: still running after ten minutes of board time";
     throw testing_support::BoardStalled{};
   });
+  StartMainWindow();
+}
 
-  Register(u"RecTestMain", MainProc);
-  main_ = CreateWindowExW(0, u"RecTestMain", u"Record", WS_VISIBLE, 0, 0, 480, 272, nullptr, nullptr, nullptr, nullptr);
+void RecorderTest::StartMainWindow() {
+  ASSERT_EQ(InitMainWindow(GetModuleHandleW(nullptr), SW_SHOW), 1);
+  main_ = FindWindowW(u"RECORD", nullptr);
   ASSERT_NE(main_, nullptr);
-  // The controls as the main window makes them: the list, the buttons in their places
-  // (twins over their live buttons, Pause over Stop) and the position slider.
-  ResetTransportState();
-  g_hFileList = CreateWindowExW(0, u"listbox", u"",
-                                WS_CHILD | WS_VISIBLE | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | LBS_MULTICOLUMN |
-                                    LBS_DISABLENOSCROLL,
-                                0, 26, 480, 221, main_, reinterpret_cast<HMENU>(IDC_FILELIST), nullptr, nullptr);
-  ASSERT_NE(g_hFileList, nullptr);
-  SendMessageW(g_hFileList, LB_SETCOLUMNWIDTH, 75, 0);
-  struct Button {
-    int id, x;
-    DWORD style;
-  };
-  const Button buttons[] = {
-      {IDC_RECORD, 0, 0},           {IDC_STOP, 22, 0},           {IDC_PLAY, 43, 0},
-      {IDC_SKIP_START, 173, 0},     {IDC_SKIP_END, 195, 0},      {IDC_VOLUME, 217, 0},
-      {IDC_RECORD_OFF, 0, WS_DISABLED}, {IDC_STOP_OFF, 22, WS_DISABLED}, {IDC_PLAY_OFF, 43, WS_DISABLED},
-      {IDC_SKIP_START_OFF, 173, WS_DISABLED}, {IDC_SKIP_END_OFF, 195, WS_DISABLED}, {IDC_PAUSE, 22, 0},
-  };
-  for (const Button& b : buttons)
-    ASSERT_NE(CreateWindowExW(0, u"BUTTON", u"OwnerDraw", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | b.style, b.x, 220, 22,
-                              22, main_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(b.id)), nullptr, nullptr),
-              nullptr);
-  HWND slider = CreateWindowExW(0, u"msctls_trackbar32", u"TrackBar",
-                                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBS_AUTOTICKS | TBS_FIXEDLENGTH, 63, 220, 110,
-                                22, main_, reinterpret_cast<HMENU>(IDC_POSITION), nullptr, nullptr);
-  ASSERT_NE(slider, nullptr);
-  SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELONG(0, 30));
-  SendMessageW(slider, TBM_SETTICFREQ, 1, 0);
-  SendMessageW(slider, TBM_SETPAGESIZE, 0, 1);
-  SendMessageW(slider, TBM_SETPOS, TRUE, 0);
-  InitTransportButtons(main_);
-  FillFileList();
+}
+
+void RecorderTest::ArmWatchdog(board::Millis ms) {
+  board::After(ms, [ms] {
+    ADD_FAILURE() << "watchdog: the loop still ran after " << ms << " ms of board time";
+    throw WatchdogFired{};
+  });
 }
 
 void RecorderTest::Pump(board::Millis ms) {
-  board::Millis end = board::Now() + ms;
-  for (;;) {
-    MSG m{};
-    bool got = false;
-    board::WaitUntil([&] { return got = user::Retrieve(&m, user::MessageFilter{}, true); }, end,
-                     board::WaitKind::Input);
-    if (!got) break;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
+  // A private message marks the end of the stretch, so the window's own WM_QUIT is not
+  // taken for it.
+  const UINT kDone = WM_APP + 0x3FF;
+  bool done = false;
+  HWND target = main_;
+  board::After(ms, [target] { PostMessageW(target, kDone, 0, 0); });
+  HACCEL accel = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+  auto dispatch = [accel](MSG& m) {
+    if (!TranslateAcceleratorW(m.hwnd, accel, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  };
+  MSG m;
+  while (!done && GetMessageW(&m, nullptr, 0, 0) > 0) {
+    if (m.message == kDone) {
+      done = true;
+      continue;
+    }
+    dispatch(m);
   }
+  // What is due at the end itself (a timer of the same moment) still belongs to the stretch.
+  while (done && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE) && m.message != WM_QUIT) dispatch(m);
 }
 
 std::vector<std::string> RecorderTest::TakeBoxes() {
