@@ -142,7 +142,8 @@ void ReadLayout(CFile& file, DWORD length, WaveLayout* wave) {
   // An extensible format names the true one in the first word of its subformat.
   if (tag == kFormatExtensible && Word(format + 16) >= 22) tag = Word(format + 24);
   wave->channels = channels ? channels : 1;
-  wave->playable = tag == WAVE_FORMAT_PCM && wave->channels <= 2 && (wave->bits == 0 || wave->bits == 8 || wave->bits == 16);
+  wave->playable =
+      tag == WAVE_FORMAT_PCM && wave->channels <= 2 && (wave->bits == 0 || wave->bits == 8 || wave->bits == 16);
 }
 
 }  // namespace
