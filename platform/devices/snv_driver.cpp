@@ -254,11 +254,13 @@ class SnvDriver : public Device {
     Rebase();
     state.awaitingData = false;
     state.digest = Digest(state.digest, record.data, bytes);
+    // Data comes in whole words: the last word may carry up to 3 bytes of padding past
+    // the stream's length, which are not decoded.
+    uint64_t useful = state.bytesReceived >= state.dataLength ? 0 : std::min<uint64_t>(bytes, state.dataLength - state.bytesReceived);
     state.bytesReceived += bytes;
     int64_t before = audio_->End();
-    if (bytes) decoder_.Feed(record.data, bytes, &audio_->samples);
-    uint64_t whole = state.dataLength - state.dataLength % 4;
-    if (!state.endOfData && (count == 0 || state.bytesReceived >= whole)) {
+    if (useful) decoder_.Feed(record.data, static_cast<size_t>(useful), &audio_->samples);
+    if (!state.endOfData && (count == 0 || state.bytesReceived >= state.dataLength)) {
       state.endOfData = true;
       decoder_.Finish(&audio_->samples);
     }
