@@ -70,9 +70,11 @@ TEST_F(Dialogs, TemplateUnitsComeFromTheDialogFont) {
   RECT got = OnScreenRect(second);
   OffsetRect(&got, -client.left, -client.top);
   EXPECT_EQ(Text(got), Text(expected));
+  // MapDialogRect maps each edge by itself; a template's size is mapped as a size.
   RECT mapped{5, 35, 55, 47};
   ASSERT_TRUE(MapDialogRect(dlg, &mapped));
-  EXPECT_EQ(Text(mapped), Text(expected));
+  RECT edges{expected.left, expected.top, MulDivRound(55, b.cx, 4), MulDivRound(47, b.cy, 8)};
+  EXPECT_EQ(Text(mapped), Text(edges));
   EXPECT_EQ(GetDlgCtrlID(second), IDC_SECOND);
   EXPECT_FALSE(IsWindowVisible(dlg)) << "a template without WS_VISIBLE makes a hidden modeless dialog";
 

@@ -450,13 +450,14 @@ LRESULT ListMessage(HWND hwnd, ListBox& lb, UINT msg, WPARAM wParam, LPARAM lPar
     case LB_GETITEMDATA:
       return m.Valid(index) ? static_cast<LRESULT>(m.items[static_cast<size_t>(index)].data) : LB_ERR;
     case LB_SETITEMDATA:
+      // TRUE, not LB_OKAY, as the system's list box answers.
       if (index == -1) {
         for (auto& item : m.items) item.data = static_cast<ULONG_PTR>(lParam);
-        return LB_OKAY;
+        return TRUE;
       }
       if (!m.Valid(index)) return LB_ERR;
       m.items[static_cast<size_t>(index)].data = static_cast<ULONG_PTR>(lParam);
-      return LB_OKAY;
+      return TRUE;
     case LB_GETTOPINDEX: return m.top;
     case LB_SETTOPINDEX:
       if (!m.Valid(index)) return LB_ERR;
@@ -530,6 +531,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       NotifyIf(hwnd, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      // A press that loses the focus ends there: the mouse goes back to everyone.
+      if (lb->tracking) ButtonUp(hwnd);
+      if (!Get(hwnd)) return 0;
       Repaint(hwnd);
       NotifyIf(hwnd, LBN_KILLFOCUS);
       return 0;
