@@ -73,10 +73,8 @@ const char16_t* ButtonText(int id) {
   return id >= 0 && id <= IDNO ? texts[id] : u"";
 }
 
-void Answer(Box* box, int id) {
-  box->answer = id;
-  board::trace::Log("win", "MessageBoxW(\"%s\") answered %s", box->caption.c_str(), ButtonName(id));
-}
+// The trace tells of the answer once the box has gone.
+void Answer(Box* box, int id) { box->answer = id; }
 
 Box* BoxOf(HWND hwnd) {
   for (Box* b : Boxes())
@@ -225,6 +223,56 @@ HWND MakeBoxWindow(Box* box, HWND owner, UINT type) {
   return MakeDialog(nullptr, t, owner, BoxProc, reinterpret_cast<LPARAM>(box));
 }
 
+// Shows the box and runs its modal loop until it is answered; its window is gone after.
+void RunBox(Box* boxp, HWND owner, UINT uType) {
+  Box& box = *boxp;
+  // The owner takes no input while its box is up.
+  bool disabledOwner = owner && IsWindowEnabled(owner);
+  if (disabledOwner) EnableWindow(owner, FALSE);
+  Boxes().push_back(&box);
+  struct Close {
+    Box* box;
+    HWND owner;
+    ~Close() {
+      std::erase(Boxes(), box);
+      // The owner comes back before the box goes, so it is the one activated.
+      if (owner && Find(owner)) EnableWindow(owner, TRUE);
+      if (box->hwnd && Find(box->hwnd)) {
+        ShowWindow(box->hwnd, SW_HIDE);
+        Destroy(box->hwnd);
+      }
+    }
+  } close{&box, disabledOwner ? owner : nullptr};
+  MakeBoxWindow(&box, owner, uType);
+  if (box.hwnd && Find(box.hwnd)) ShowWindow(box.hwnd, SW_SHOW);
+
+  for (;;) {
+    MSG m{};
+    bool got = false;
+    board::WaitUntil(
+        [&] {
+          if (box.answer) return true;
+          return got = Retrieve(&m, MessageFilter{}, true);
+        },
+        std::nullopt, board::WaitKind::Input);
+    if (box.answer) break;
+    if (!got) {
+      // Nothing can ever answer it (a stall handler that returns): close it.
+      box.answer = box.cancelAnswer;
+      break;
+    }
+    if (m.message == WM_QUIT) {
+      // The program is ending: the box closes and the quit goes on to the program's loop.
+      PostQuitMessage(static_cast<int>(m.wParam));
+      Answer(&box, box.cancelAnswer);
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+    if (box.answer) break;
+  }
+}
+
 }  // namespace
 
 void ResetBoxes() { Boxes().clear(); }
@@ -284,51 +332,7 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
   board::trace::Log("win", "MessageBoxW(%p, \"%s\", \"%s\", 0x%X)", static_cast<void*>(hWnd), box.text.c_str(),
                     box.caption.c_str(), uType);
 
-  // The owner takes no input while its box is up.
-  HWND owner = hWnd ? TopLevelOf(hWnd) : nullptr;
-  bool disabledOwner = owner && IsWindowEnabled(owner);
-  if (disabledOwner) EnableWindow(owner, FALSE);
-  Boxes().push_back(&box);
-  struct Close {
-    Box* box;
-    HWND owner;
-    ~Close() {
-      std::erase(Boxes(), box);
-      // The owner comes back before the box goes, so it is the one activated.
-      if (owner && Find(owner)) EnableWindow(owner, TRUE);
-      if (box->hwnd && Find(box->hwnd)) {
-        ShowWindow(box->hwnd, SW_HIDE);
-        Destroy(box->hwnd);
-      }
-    }
-  } close{&box, disabledOwner ? owner : nullptr};
-  MakeBoxWindow(&box, owner, uType);
-  if (box.hwnd && Find(box.hwnd)) ShowWindow(box.hwnd, SW_SHOW);
-
-  for (;;) {
-    MSG m{};
-    bool got = false;
-    board::WaitUntil(
-        [&] {
-          if (box.answer) return true;
-          return got = Retrieve(&m, MessageFilter{}, true);
-        },
-        std::nullopt, board::WaitKind::Input);
-    if (box.answer) break;
-    if (!got) {
-      // Nothing can ever answer it (a stall handler that returns): close it.
-      box.answer = box.cancelAnswer;
-      break;
-    }
-    if (m.message == WM_QUIT) {
-      // The program is ending: the box closes and the quit goes on to the program's loop.
-      PostQuitMessage(static_cast<int>(m.wParam));
-      Answer(&box, box.cancelAnswer);
-      break;
-    }
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-    if (box.answer) break;
-  }
+  RunBox(&box, hWnd ? TopLevelOf(hWnd) : nullptr, uType);
+  board::trace::Log("win", "MessageBoxW(\"%s\") answered %s", box.caption.c_str(), ButtonName(box.answer));
   return box.answer;
 }
