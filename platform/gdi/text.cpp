@@ -173,7 +173,8 @@ int WINAPI DrawTextW(HDC hDC, LPCWSTR lpString, int nCount, LPRECT lpRect, UINT 
     if (nCount == 0) return lineHeight;
     if (n == 0) {
       lpRect->right = lpRect->left;
-      lpRect->bottom = (uFormat & DT_SINGLELINE) ? clamp(static_cast<long long>(lpRect->top) + lineHeight) : lpRect->top;
+      lpRect->bottom = (uFormat & DT_SINGLELINE) ? clamp(static_cast<long long>(lpRect->top) + lineHeight)
+                                                 : lpRect->top;
       return lineHeight;
     }
     int widest = 0;

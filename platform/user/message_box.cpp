@@ -145,7 +145,8 @@ void LayOut(HWND hwnd, Box& box) {
   if (HWND t = FindDialogItem(hwnd, kTextId)) MoveWindow(t, kMargin + iconRoom, textTop, textW, textH, FALSE);
   int x = (clientW - buttonsW) / 2;
   for (int id : box.buttons) {
-    if (HWND b = FindDialogItem(hwnd, id)) MoveWindow(b, x, kMargin + bodyH + kMargin, kButtonWidth, kButtonHeight, FALSE);
+    if (HWND b = FindDialogItem(hwnd, id))
+      MoveWindow(b, x, kMargin + bodyH + kMargin, kButtonWidth, kButtonHeight, FALSE);
     x += kButtonWidth + kGap;
   }
 
@@ -219,7 +220,8 @@ HWND MakeBoxWindow(Box* box, HWND owner, UINT type) {
   t.title = box->wideCaption;
   t.items.push_back(Item(0x82, box->wideText.c_str(), kTextId, SS_LEFT | SS_NOPREFIX));
   for (int id : box->buttons)
-    t.items.push_back(Item(0x80, ButtonText(id), id, (id == box->defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP));
+    t.items.push_back(
+        Item(0x80, ButtonText(id), id, (id == box->defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP));
   return MakeDialog(nullptr, t, owner, BoxProc, reinterpret_cast<LPARAM>(box));
 }
 

@@ -346,10 +346,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Repaint(hwnd);
       return 0;
     }
-    case EM_LIMITTEXT:
-      if (StyleOf(hwnd) & ES_MULTILINE) e->limit = wParam ? std::min<size_t>(wParam, kLargestMultiLineLimit) : kLargestMultiLineLimit;
-      else e->limit = wParam ? std::min<size_t>(wParam, kLargestLimit) : kLargestLimit;
+    case EM_LIMITTEXT: {
+      size_t largest = (StyleOf(hwnd) & ES_MULTILINE) ? kLargestMultiLineLimit : kLargestLimit;
+      e->limit = wParam ? std::min<size_t>(wParam, largest) : largest;
       return 0;
+    }
     case EM_GETLIMITTEXT: return static_cast<LRESULT>(e->limit);
     case EM_SETREADONLY:
       if (Window* w = Find(hwnd)) {

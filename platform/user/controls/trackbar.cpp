@@ -62,7 +62,9 @@ bool IsVertical(HWND hwnd) { return (StyleOf(hwnd) & TBS_VERT) != 0; }
 // range set upside down (the control keeps it as given) the maximum wins.
 int Clamp(const Trackbar& t, int pos) { return std::min(std::max(pos, t.min), t.max); }
 
-int PageOf(const Trackbar& t) { return t.page >= 0 ? t.page : static_cast<int>(std::max(1L, (static_cast<long>(t.max) - t.min) / 5)); }
+int PageOf(const Trackbar& t) {
+  return t.page >= 0 ? t.page : static_cast<int>(std::max(1L, (static_cast<long>(t.max) - t.min) / 5));
+}
 
 struct Layout {
   int along = 0;  // the control's length along the channel
