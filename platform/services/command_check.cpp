@@ -25,10 +25,8 @@ bool Refuse(std::string* why, const char* format, ...) {
 }
 
 bool AllZero(const HLX_TRANSFER_COMMAND& cmd, size_t from, size_t size) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&cmd);
-  for (size_t i = from; i < from + size; ++i)
-    if (bytes[i]) return false;
-  return true;
+  static const uint8_t kZeros[sizeof(HLX_TRANSFER_COMMAND)] = {};
+  return std::memcmp(reinterpret_cast<const uint8_t*>(&cmd) + from, kZeros, size) == 0;
 }
 
 int64_t RowBytes(int64_t width, int bits) { return (width * bits + 7) / 8; }
@@ -124,7 +122,8 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Jo
   if (!hasSource && (cmd.dwSrcRectValid || !AllZero(cmd, 184, 32) || !AllZero(cmd, 320, 16)))
     return Refuse(why, "source fields without a valid source");
 
-  Job out;
+  // Built in place: *job is the caller's fresh record, left as it is only when refused.
+  Job& out = *job;
   out.cmd = cmd;
 
   // Destination.
@@ -222,7 +221,6 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Jo
       out.paletteSync = palBlock.sync;
     }
   }
-  *job = std::move(out);
   return true;
 }
 
