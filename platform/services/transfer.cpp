@@ -41,7 +41,10 @@ void Complete(uint64_t seq) {
   if (i == core.pendingHead) {
     // The usual case: the oldest finished. Its slot lets go of the memory it held and
     // keeps its room for the next command.
-    core.pending[i] = Core::Pending{};
+    services::Job& done = core.pending[i].job;
+    done.src.keep.reset();
+    done.dst.keep.reset();
+    done.keepPalette.reset();
     if (++core.pendingHead == core.pending.size()) {
       core.pending.clear();
       core.pendingHead = 0;
