@@ -1,6 +1,7 @@
 // Every field of a transfer command is checked here, before the engine touches a byte:
 // the type and the fields it may use, formats, rectangles inside their surfaces,
 // surfaces and strides inside the memory blocks their addresses name.
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -81,12 +82,29 @@ bool CheckSurface(const char* which, int64_t width, int64_t height, uint32_t str
 }  // namespace
 
 bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Job* job, std::string* why) {
-  // Bytes that no command type uses.
+  // Bytes that no command type uses: all of them at once through a mask of 64-bit words,
+  // then, only when one is set, the first range that holds it.
   static const struct {
     size_t from, size;
   } kReserved[] = {{0, 4}, {20, 4}, {38, 18}, {60, 120}, {208, 4}, {216, 64}, {308, 4}, {336, 32}, {388, 20}};
-  for (const auto& r : kReserved)
-    if (!AllZero(cmd, r.from, r.size)) return Refuse(why, "reserved bytes %zu-%zu are not 0", r.from, r.from + r.size - 1);
+  static_assert(sizeof(HLX_TRANSFER_COMMAND) % 8 == 0, "the mask covers the command in whole words");
+  static const auto kReservedMask = [] {
+    std::array<uint64_t, sizeof(HLX_TRANSFER_COMMAND) / 8> mask{};
+    auto* bytes = reinterpret_cast<uint8_t*>(mask.data());
+    for (const auto& r : kReserved) std::memset(bytes + r.from, 0xFF, r.size);
+    return mask;
+  }();
+  uint64_t set = 0;
+  for (size_t i = 0; i < kReservedMask.size(); ++i) {
+    uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&cmd) + 8 * i, 8);
+    set |= word & kReservedMask[i];
+  }
+  if (set) {
+    for (const auto& r : kReserved)
+      if (!AllZero(cmd, r.from, r.size))
+        return Refuse(why, "reserved bytes %zu-%zu are not 0", r.from, r.from + r.size - 1);
+  }
 
   const DWORD type = cmd.dwType;
   if (type != HLX_CMD_BLIT && type != HLX_CMD_FILL && type != HLX_CMD_PALETTE_BLIT)
