@@ -160,8 +160,7 @@ void CountInputPoint(ClockState& s) {
 
 // After the session closed nothing runs: no event, no script line, no peer. A wait only
 // lets time pass to its deadline (program globals that sleep while they are destroyed).
-bool WaitAfterSession(ClockState& s, const std::function<bool()>& ready, std::optional<Millis> deadline,
-                      WaitKind kind) {
+bool WaitAfterSession(ClockState& s, const std::function<bool()>& ready, std::optional<Millis> deadline) {
   for (;;) {
     if (ready && ready()) return true;
     Millis now = Now();
@@ -171,7 +170,7 @@ bool WaitAfterSession(ClockState& s, const std::function<bool()>& ready, std::op
       return ready ? ready() : false;
     }
     if (s.isVirtual) s.virtualNow = *deadline;
-    else RealSleep(deadline, kind == WaitKind::Input ? WaitKind::Plain : kind);
+    else RealSleep(deadline, WaitKind::Plain);
   }
 }
 
@@ -179,7 +178,7 @@ bool WaitAfterSession(ClockState& s, const std::function<bool()>& ready, std::op
 
 bool WaitUntil(const std::function<bool()>& ready, std::optional<Millis> deadline, WaitKind kind) {
   auto& s = State();
-  if (SessionPhase() != Phase::Open) return WaitAfterSession(s, ready, deadline, kind);
+  if (SessionPhase() != Phase::Open) return WaitAfterSession(s, ready, deadline);
   if (kind == WaitKind::Input && s.isVirtual) CountInputPoint(s);
   for (;;) {
     RunDue();
