@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "board/host_files.h"
 #include "board/session.h"
 #include "board/trace.h"
 
@@ -217,10 +218,14 @@ bool ParseLine(const std::string& line, WindowEntry* e) {
 
 std::vector<WindowEntry> ReadList() {
   std::vector<WindowEntry> list;
-  int fd = openat(State().dirFd, kListName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return list;
+  // Opened only when it is a plain file: a FIFO there would block the program for ever.
+  int fd = OpenPlainFileAt(State().dirFd, kListName, O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno != ENOENT) trace::Log("win", "peers: the window list is no list of ours; ignored");
+    return list;
+  }
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxList) {
+  if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) > kMaxList) {
     close(fd);
     trace::Log("win", "peers: the window list is no list of ours; ignored");
     return list;

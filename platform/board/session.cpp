@@ -133,6 +133,7 @@ void CloseSession() {
     auto write = [](const std::string& host, std::string* e) { return TheScreen().WritePng(host, e); };
     bool ok = std::filesystem::path(s.screenshot).is_absolute() ? write(s.screenshot, &why)
                                                                 : WriteBoardFile(s.screenshot, write, &why);
+    if (!ok && std::filesystem::path(s.screenshot).is_absolute()) why = "cannot write " + s.screenshot + ": " + why;
     if (!ok) std::fprintf(stderr, "board: %s\n", why.c_str());
   }
 }

@@ -457,6 +457,8 @@ TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
        "BOARD_SCREENSHOT: 'fs/../../x.png' leaves the board's folder"},
       {"a screenshot inside it", "board_probe", {{"BOARD_SCREENSHOT", "end.png"}}, "quit\n", 0, "done at",
        ""},
+      {"a screenshot that cannot be written says why", "board_probe", {{"BOARD_SCREENSHOT", "/dev/full"}}, "quit\n",
+       0, "done at", "board: cannot write /dev/full: No space left on device\n"},
       {"set typed at the console", "board_probe", {}, "set screen 640x480\nquit\n", 0, "done at",
        "console: 'set' configures the board before the program starts: put it in a script"},
       {"a NUL typed at the console", "board_probe", {}, "key A\\000B\nquit\n", 0, "done at",
@@ -473,7 +475,7 @@ TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
-    if (env.count("BOARD_SCREENSHOT")) {
+    if (env.count("BOARD_SCREENSHOT") && env["BOARD_SCREENSHOT"][0] != '/') {
       EXPECT_EQ(std::filesystem::exists(dir / "end.png"), c.exitCode == 0);
     }
   }

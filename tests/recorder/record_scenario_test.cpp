@@ -108,6 +108,22 @@ TEST_P(RecordTone, TenSecondsSavedAndPlayed) {
 
   auto speaker = audio_test::ReadSound(Board() / "speaker.wav");
   ASSERT_EQ(speaker.rate, 44100);
+  // The program ends with the output still open (Playing): the file keeps what sounded
+  // before the end too.
+  // The start sound (440 Hz) as Record is clicked at 0.5 s; the stop sound (880 Hz) after
+  // Stop at 10.605 s and the capture's 50-ms wait.
+  struct Sound {
+    const char* what;
+    double from, to;
+    int heard, silent;
+  };
+  const Sound sounds[] = {{"the start sound", 0.5, 0.6, 440, 880}, {"the stop sound", 10.66, 10.75, 880, 440}};
+  for (const Sound& s : sounds) {
+    auto stretch = speaker.Channel(0, s.from, s.to);
+    double heard = audio_test::Power(stretch, s.heard, speaker.rate);
+    EXPECT_GT(heard, 0.01) << s.what;
+    EXPECT_LT(audio_test::Power(stretch, s.silent, speaker.rate), heard / 100) << s.what;
+  }
   EXPECT_LT(SpeakerTone(speaker, 1.0, 10.0), 1e-4) << "nothing sounds while recording";
   double played = SpeakerTone(speaker, 12.0, 21.0);
   EXPECT_GT(played, 0.01) << "the recording plays from 11.5 s to 21.5 s";
@@ -192,18 +208,30 @@ TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
   }
 }
 
+// Waits, at most 20 s, until the board's list of windows shown to other processes holds
+// a line with `entry`.
+bool WaitForListedWindow(const fs::path& board, const std::string& entry) {
+  for (int i = 0; i < 1000; ++i) {
+    if (ReadFile((board / "peers" / "windows").string()).find(entry) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // A second start finds the running recorder, brings it (with its open dialog) to the
 // front and ends with 0, leaving no window behind.
 TEST_F(RecordScenario, SecondInstanceBringsTheFirstForward) {
   fs::create_directories(Board());
   std::string script = (dir_ / "first.script").string();
-  ASSERT_TRUE(testing_support::WriteFile(script, "wait 200\nmenu \"File/Option\"\nwait 6000\nclose\nwait 200\nquit\n"));
+  // The first stays long enough for the second to start, once its dialog is up.
+  ASSERT_TRUE(testing_support::WriteFile(script, "wait 200\nmenu \"File/Option\"\nwait 4000\nclose\nwait 200\nquit\n"));
   std::map<std::string, std::string> env = {{"BOARD_DIR", Board().string()},
                                             {"BOARD_SCRIPT", script},
                                             {"BOARD_CLOCK", "real"}};
   RunResult first;
   std::thread runFirst([&] { first = RunProgram(ProgramPath("record"), {}, env); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  bool listed = WaitForListedWindow(Board(), " =RECORD =Record") && WaitForListedWindow(Board(), " =Dialog =OPTION");
+  EXPECT_TRUE(listed) << "the first instance's window and dialog never came up";
   RunResult second =
       RunProgram(ProgramPath("record"), {}, {{"BOARD_DIR", Board().string()}, {"BOARD_TRACE", "win"}}, 20);
   runFirst.join();
