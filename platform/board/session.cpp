@@ -9,8 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "board/clock.h"
 #include "board/faults.h"
@@ -105,14 +103,8 @@ bool OpenSession(const SessionOptions& options, std::string* error) {
 
   std::optional<std::string> script = options.scriptText;
   if (!script && options.scriptPath) {
-    std::ifstream in(*options.scriptPath);
-    if (!in) {
-      *error = "script: cannot read " + *options.scriptPath;
-      return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    script = text.str();
+    script.emplace();
+    if (!ReadScriptFile(*options.scriptPath, &*script, error)) return false;
   }
   UseVirtualClock(options.virtualClock.value_or(script.has_value()));
   if (script) {

@@ -193,6 +193,37 @@ TEST_F(RecordScenario, AboutByAltSlashClosedByOk) {
   EXPECT_TRUE(fs::exists(Board() / "record_about.png"));
 }
 
+// Runs that must end: each script as a scenario of its own, with what its run shows.
+TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<std::string> errHas;
+  } const cases[] = {
+      // The recorder's globals stop the recording as they are destroyed, and sleep while
+      // the device's events are due.
+      {"quit while recording", "wait 300\nclick 2000\nwait 1000\nquit\n", {}},
+      // The slider's handler finds no wave output and says so in a box; the next line
+      // answers it, and the dialog closes after.
+      {"a box opened by a slider", "set audio.out 0\nwait 300\nclick 2008\nwait 300\nslider 1001 2\nwait 300\nok\n"
+       "wait 300\nshow\nclose\nwait 300\nquit\n",
+       {"[MessageBox] Warning: waveOutSetVolume error", "script:7: ok"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Board());
+    fs::create_directories(Board());
+    std::string script = (dir_ / "run.script").string();
+    ASSERT_TRUE(testing_support::WriteFile(script, c.script));
+    RunResult r = RunProgram(ProgramPath("record"), {},
+                             {{"BOARD_DIR", Board().string()}, {"BOARD_SCRIPT", script}, {"BOARD_TRACE", "script"}}, 30);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& has : c.errHas) EXPECT_NE(r.err.find(has), std::string::npos) << has << "\nin:\n" << r.err;
+    EXPECT_EQ(r.err.find("board: the program"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no message box is up"), std::string::npos) << r.err;
+  }
+}
+
 // Waits, at most 20 s, until the board's list of windows shown to other processes holds
 // a line with `entry`.
 bool WaitForListedWindow(const fs::path& board, const std::string& entry) {
