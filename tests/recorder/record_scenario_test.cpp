@@ -155,6 +155,22 @@ TEST_F(RecordScenario, MainWindowAfterARecording) {
   EXPECT_EQ(shot.At(400, 300), 0xFFFFFFu);
 }
 
+TEST_F(RecordScenario, NoSoundDeviceShowsItsBoxOnTheScreen) {
+  RunResult r = Run("record_no_device.script");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("[MessageBox] Warning: No Sound Device\n"), std::string::npos) << r.err;
+  testing_support::Image shot = testing_support::ReadPng(Board() / "record_no_device.png");
+  ASSERT_EQ(shot.width, 800) << r.err;
+  // The box, centred on the screen over the white main window: its active caption's blue.
+  int caption = 0;
+  for (int y = 140; y < 340; ++y)
+    for (int x = 250; x < 550; ++x) {
+      uint32_t p = shot.At(x, y);  // navy, as the screen's format keeps it
+      caption += (p & 0xFFFF00) == 0 && (p & 0xFF) >= 0x78 && (p & 0xFF) <= 0x88;
+    }
+  EXPECT_GT(caption, 500) << "the box's caption";
+}
+
 TEST_F(RecordScenario, DeleteRemovesTheEntryAndItsFile) {
   RunResult r = Run("record_delete.script");
   ASSERT_EQ(r.exitCode, 0) << r.err;
