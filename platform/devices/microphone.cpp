@@ -1,5 +1,6 @@
 #include "devices/microphone.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <soxr.h>
 
@@ -9,6 +10,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "board/host_files.h"
 #include "board/settings.h"
 #include "board/trace.h"
 #include "devices/speaker.h"
@@ -47,8 +49,11 @@ bool Parse(const std::string& text, Parsed* out, std::string* error) {
 
 // The whole file at `rate`, one channel.
 std::vector<float> ReadFile(const std::string& name, double rate, std::string* why) {
+  // Plain files only: a FIFO would block the board for ever.
+  int fd = OpenPlainFileAt(AT_FDCWD, name.c_str(), O_RDONLY | O_NOFOLLOW, 0, why);
+  if (fd < 0) return {};
   SF_INFO info{};
-  SNDFILE* f = sf_open(name.c_str(), SFM_READ, &info);
+  SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!f) {
     *why = sf_strerror(nullptr);
     return {};

@@ -147,7 +147,9 @@ EGLAPI EGLDisplay EGLAPIENTRY eglGetDisplay(EGLNativeDisplayType display_id) {
 
 EGLAPI EGLBoolean EGLAPIENTRY eglInitialize(EGLDisplay dpy, EGLint* major, EGLint* minor) {
   GFX_EGL_ENTER(eglInitialize, (dpy, major, minor), EGL_FALSE);
-  return E().Initialize(dpy, major, minor);
+  EGLBoolean ok = E().Initialize(dpy, major, minor);
+  if (ok) gfx::mesa::KeepDriversLoaded();
+  return ok;
 }
 
 EGLAPI EGLBoolean EGLAPIENTRY eglTerminate(EGLDisplay dpy) {

@@ -1,8 +1,10 @@
 #include "gfx/mesa.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <string>
+#include <vector>
 
 #include "board/session.h"
 
@@ -79,6 +81,17 @@ Gl LoadGl() {
 const Egl& E() {
   static const Egl e = Load();
   return e;
+}
+
+void KeepDriversLoaded() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 const Gl& G() {

@@ -51,4 +51,7 @@ struct Gl {
 const Egl& E();
 const Gl& G();
 
+// Marks every library loaded so far, Mesa's driver among them, never to be unloaded.
+void KeepDriversLoaded();
+
 }  // namespace gfx::mesa

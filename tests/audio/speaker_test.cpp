@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "board/clock.h"
 #include "devices/speaker.h"
 #include "support/board_fixture.h"
+#include "support/run_program.h"
 
 using namespace audio_test;
 
@@ -438,13 +440,16 @@ TEST_F(SpeakerTest, AFailedWriteIsToldAndTheHeaderCountsWhatWasWritten) {
 }
 
 TEST_F(SpeakerTest, SoundFilesOutsideWhatTheDeviceTakesAreRefused) {
-  // The same file as a system sound and as the microphone.
+  // The same file as a system sound and as the microphone. Each row runs in a child, so a
+  // file that blocks the board fails the row by time instead of hanging the suite.
   struct Case {
     const char* what;
     uint32_t rate;
     uint16_t channels;
     uint32_t frames;
     bool plays;
+    bool fifo = false;  // PlaySoundW cannot open it and sounds the default, unless told not to
+    const char* errHas = "";
   };
   const Case cases[] = {
       {"the highest rate", 2147483647, 1, 4000, false},
@@ -457,30 +462,49 @@ TEST_F(SpeakerTest, SoundFilesOutsideWhatTheDeviceTakesAreRefused) {
       {"eight channels", 8000, 8, 800, true},
       {"longer than five minutes", 1000, 1, 300001, false},
       {"one frame at 192000 Hz", 192000, 1, 1, false},
+      {"a FIFO", 0, 0, 0, false, true, "odd.wav': a FIFO, not a plain file; the microphone is silent"},
   };
+  enum : int { kFirstPlays = 1, kSecondPlays = 2, kMicSounds = 4, kSetupFailed = 8, kRan = 16 };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto path = dir_ / "fs" / "Windows" / "odd.wav";
-    WriteRawWav(path, c.rate, c.channels, c.frames);
-    OpenBoard("set audio.mic file " + path.string() + "\n");
-    EXPECT_EQ(PlaySoundW(u"\\Windows\\odd.wav", nullptr, SND_FILENAME), c.plays ? TRUE : FALSE);
-    EXPECT_EQ(PlaySoundW(u"\\Windows\\odd.wav", nullptr, SND_FILENAME | SND_NODEFAULT), c.plays ? TRUE : FALSE);
-    WAVEFORMATEX f = Pcm(1, 11025, 16);
-    HWAVEIN in;
-    std::vector<int16_t> data(2205);
-    WAVEHDR h{reinterpret_cast<char*>(data.data()), DWORD(data.size() * 2), 0, 0, 0, 0, nullptr, 0};
-    ASSERT_EQ(waveInOpen(&in, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInPrepareHeader(in, &h, sizeof h), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(in, &h, sizeof h), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
-    board::Pass(300);
-    int peak = 0;
-    for (int16_t v : data) peak = std::max(peak, std::abs(int(v)));
-    if (c.frames > 1) {
-      EXPECT_EQ(peak > 1000, c.plays) << peak;
+    std::filesystem::remove(path);
+    if (c.fifo) {
+      std::filesystem::create_directories(path.parent_path());
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    } else {
+      WriteRawWav(path, c.rate, c.channels, c.frames);
     }
-    EXPECT_EQ(waveInReset(in), MMSYSERR_NOERROR);
-    EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+    auto r = testing_support::RunInChild(
+        [&] {
+          OpenBoard("set audio.mic file " + path.string() + "\n");
+          int seen = kRan;
+          if (PlaySoundW(u"\\Windows\\odd.wav", nullptr, SND_FILENAME)) seen |= kFirstPlays;
+          if (PlaySoundW(u"\\Windows\\odd.wav", nullptr, SND_FILENAME | SND_NODEFAULT)) seen |= kSecondPlays;
+          WAVEFORMATEX f = Pcm(1, 11025, 16);
+          HWAVEIN in;
+          std::vector<int16_t> data(2205);
+          WAVEHDR h{reinterpret_cast<char*>(data.data()), DWORD(data.size() * 2), 0, 0, 0, 0, nullptr, 0};
+          if (waveInOpen(&in, 0, &f, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR ||
+              waveInPrepareHeader(in, &h, sizeof h) != MMSYSERR_NOERROR ||
+              waveInAddBuffer(in, &h, sizeof h) != MMSYSERR_NOERROR || waveInStart(in) != MMSYSERR_NOERROR)
+            return kRan | kSetupFailed;
+          board::Pass(300);
+          int peak = 0;
+          for (int16_t v : data) peak = std::max(peak, std::abs(int(v)));
+          if (peak > 1000) seen |= kMicSounds;
+          if (waveInReset(in) != MMSYSERR_NOERROR || waveInClose(in) != MMSYSERR_NOERROR) seen |= kSetupFailed;
+          return seen;
+        },
+        20);
+    ASSERT_EQ(r.exitCode & ~15, kRan) << r.err;  // ended by itself, no sanitizer report
+    EXPECT_EQ(r.exitCode & kSetupFailed, 0) << r.err;
+    EXPECT_EQ((r.exitCode & kFirstPlays) != 0, c.plays || c.fifo) << r.err;
+    EXPECT_EQ((r.exitCode & kSecondPlays) != 0, c.plays) << r.err;
+    if (c.frames > 1 || c.fifo) {
+      EXPECT_EQ((r.exitCode & kMicSounds) != 0, c.plays) << r.err;
+    }
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
   }
 }
 
