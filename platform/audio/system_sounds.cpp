@@ -62,9 +62,9 @@ Read ReadSound(LPCWSTR name, std::vector<float>* out, std::string* why) {
     return Read::kMissing;
   }
   SF_INFO info{};
+  // libsndfile owns the descriptor from here on, and closes it itself when the open fails.
   SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!f) {
-    ::close(fd);
     *why = "not a sound file";
     return Read::kMissing;
   }
