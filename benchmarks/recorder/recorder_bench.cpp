@@ -22,7 +22,7 @@
 #include "shared_state.h"
 #include "startup/parts.h"
 #include "transport.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 #include "wave_devices.h"
 
 CWavePlayer g_player;

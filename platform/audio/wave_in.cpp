@@ -5,9 +5,9 @@
 #include <map>
 #include <memory>
 
-#include "audio/pcm.h"
+#include "pcm.h"
 #include "audio/wave_devices.h"
-#include "audio/wave_stream.h"
+#include "wave_stream.h"
 #include "board/session.h"
 #include "board/trace.h"
 #include "devices/microphone.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "audio/pcm.h"
+#include "pcm.h"
 #include "audio/wave_devices.h"
-#include "audio/wave_stream.h"
+#include "wave_stream.h"
 #include "board/session.h"
 #include "board/trace.h"
 #include "devices/speaker.h"

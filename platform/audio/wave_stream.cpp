@@ -1,4 +1,4 @@
-#include "audio/wave_stream.h"
+#include "wave_stream.h"
 
 #include <algorithm>
 #include <cstdio>

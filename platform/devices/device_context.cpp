@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "board/trace.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace board {
 
@@ -24,7 +24,7 @@ void DeviceContext::Trace(const char* format, ...) const {
 }
 
 bool DeviceContext::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {
-  if (!window || !user::Find(window)) {
+  if (!window || !user::Exists(window)) {
     Trace("post 0x%X to %p refused: no such window", message, static_cast<void*>(window));
     return false;
   }

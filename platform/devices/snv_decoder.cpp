@@ -1,4 +1,4 @@
-#include "devices/snv_decoder.h"
+#include "snv_decoder.h"
 
 #include <mpg123.h>
 #include <soxr.h>

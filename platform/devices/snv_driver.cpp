@@ -16,9 +16,9 @@
 
 #include "board/settings.h"
 #include "devices/device_context.h"
-#include "devices/snv_decoder.h"
+#include "snv_decoder.h"
 #include "devices/speaker.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace board {
 namespace snv {
@@ -183,12 +183,7 @@ class SnvDriver : public Device {
   // when it is initialised and when a stream opens: by then the program's dialog is up
   // and any file chooser it ran is gone.
   void FindWindow() {
-    uintptr_t newest = 0;
-    for (HWND h : user::Windows().topLevel) {
-      const user::Window* w = user::Find(h);
-      if (w && !w->destroying) newest = std::max(newest, reinterpret_cast<uintptr_t>(h));
-    }
-    if (newest) state.window = reinterpret_cast<HWND>(newest);
+    if (HWND newest = user::NewestTopLevelWindow()) state.window = newest;
   }
 
   const char* Init(const void* in, uint32_t inSize) {

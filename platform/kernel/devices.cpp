@@ -4,7 +4,7 @@
 //
 // Trace "dev": one line per activation, open, close and request. A request's line also
 // goes to the driver's own channel when it has one ("tvd", "bce", ...).
-#include "kernel/devices.h"
+#include "devices.h"
 
 #include <map>
 #include <memory>

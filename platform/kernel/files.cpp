@@ -20,7 +20,7 @@
 
 #include "board/session.h"
 #include "board/trace.h"
-#include "kernel/devices.h"
+#include "devices.h"
 #include "kernel/entry.h"
 #include "kernel/errors.h"
 #include "kernel/handles.h"

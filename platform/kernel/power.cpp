@@ -10,7 +10,7 @@
 #include <pm.h>
 
 #include "board/trace.h"
-#include "kernel/devices.h"
+#include "devices.h"
 #include "kernel/entry.h"
 #include "kernel/errors.h"
 #include "kernel/handles.h"

@@ -9,7 +9,7 @@
 #include "kernel/entry.h"
 #include "mfc/framework.h"
 #include "services/core.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace startup {
 

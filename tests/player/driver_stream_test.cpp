@@ -13,7 +13,7 @@
 #include "board/clock.h"
 #include "board/faults.h"
 #include "board/trace.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 #include "devices/snv_driver.h"
 #include "player/mp3_fixture.h"
 #include "player/player_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "board/faults.h"
 #include "board/trace.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace player_test {
 namespace {

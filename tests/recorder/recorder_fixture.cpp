@@ -14,7 +14,7 @@
 #include "resource.h"
 #include "shared_state.h"
 #include "transport.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 #include "wave_devices.h"
 
 // The device objects that the main window defines in the program.

@@ -1,9 +1,9 @@
 // Shared pieces of the controls.
-#include "user/controls/common.h"
+#include "controls/common.h"
 
 #include <algorithm>
 
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user::controls {
 
