@@ -164,7 +164,7 @@ int main() {
     BenchDlg dlg;
     dlg.withFile = withFile;
     dlg.DoModal();
-    if (withFile && (!dlg.ended || board::snv::LoadedState()->bytesReceived != mp3.size() / 4 * 4)) ok = false;
+    if (withFile && (!dlg.ended || devices::snv::LoadedState()->bytesReceived != mp3.size() / 4 * 4)) ok = false;
   };
   double dialog = MedianMillis([&] { runDialog(false); });
   double streaming = MedianMillis([&] { runDialog(true); });

@@ -156,7 +156,7 @@ int main() {
   std::printf("\ntarget: the whole run under %.0f ms of CPU, the file and the span whole: %s\n", kGoalCpuMs,
               ok ? "met" : "NOT met");
   g_player.Close();
-  board::speaker::Render();  // what sounded goes to the board's folder before it is removed
+  devices::speaker::Render();  // what sounded goes to the board's folder before it is removed
   std::string rm = std::string("rm -rf ") + dir;
   if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir);
   return ok ? 0 : 1;

@@ -23,7 +23,7 @@ class OutStream;
 
 // What an open output adds to the speaker: the samples written, from the position the
 // output had when the current run began.
-class OutSound : public board::speaker::Source {
+class OutSound : public devices::speaker::Source {
  public:
   explicit OutSound(std::weak_ptr<OutStream> stream) : stream_(std::move(stream)) {}
   void Mix(int64_t from, int64_t to, float* mix) override;
@@ -48,9 +48,9 @@ class OutStream : public WaveStream {
   using WaveStream::WaveStream;
 
   void Write(WAVEHDR* h) {
-    board::speaker::Render();
+    devices::speaker::Render();
     std::vector<float> samples = PcmToFloat(h->lpData, h->dwBufferLength, Format());
-    std::vector<float> stereo = board::speaker::ToSpeakerFormat(samples, Format().nChannels, Format().nSamplesPerSec);
+    std::vector<float> stereo = devices::speaker::ToSpeakerFormat(samples, Format().nChannels, Format().nSamplesPerSec);
     if (sound_.empty()) sound_ = std::move(stereo);  // a long recording is not copied again
     else sound_.insert(sound_.end(), stereo.begin(), stereo.end());
     h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
@@ -58,7 +58,7 @@ class OutStream : public WaveStream {
   }
 
   void ResetAll() {
-    board::speaker::Render();
+    devices::speaker::Render();
     Reset();
     sound_.clear();
     SetRunning(true);
@@ -66,11 +66,11 @@ class OutStream : public WaveStream {
 
   void MixInto(int64_t from, int64_t to, float* mix) const {
     if (!Running()) return;
-    int64_t f0 = board::speaker::FrameAt(Since());
+    int64_t f0 = devices::speaker::FrameAt(Since());
     int64_t k0 = SpeakerFrame(Base());
     int64_t end = std::min<int64_t>(sound_.size() / 2, SpeakerFrame(Total()));
     DWORD volume = O().volume[Device()];
-    float left = board::speaker::LeftGain(volume), right = board::speaker::RightGain(volume);
+    float left = devices::speaker::LeftGain(volume), right = devices::speaker::RightGain(volume);
     for (int64_t f = std::max(from, f0); f < to; ++f) {
       int64_t k = k0 + (f - f0);
       if (k >= end) break;
@@ -86,7 +86,7 @@ class OutStream : public WaveStream {
 
  private:
   int64_t SpeakerFrame(uint64_t bytes) const {
-    return static_cast<int64_t>(bytes / Format().nBlockAlign * board::speaker::kRate / Format().nSamplesPerSec);
+    return static_cast<int64_t>(bytes / Format().nBlockAlign * devices::speaker::kRate / Format().nSamplesPerSec);
   }
   std::vector<float> sound_;  // everything written since the last reset, as the speaker plays it
 };
@@ -144,7 +144,7 @@ MMRESULT WINAPI waveOutGetDevCaps(UINT_PTR uDeviceID, LPWAVEOUTCAPS pwoc, UINT c
   if ((r = PickDevice(uDeviceID == WAVE_MAPPER ? WAVE_MAPPER : static_cast<UINT>(std::min<UINT_PTR>(uDeviceID, 0xFFFF)),
                       OutputCount(), &device)))
     return done(r);
-  if (!board::DeviceContext::Reachable(pwoc, cbwoc, 0, cbwoc) || cbwoc == 0) return done(MMSYSERR_INVALPARAM);
+  if (!devices::DeviceContext::Reachable(pwoc, cbwoc, 0, cbwoc) || cbwoc == 0) return done(MMSYSERR_INVALPARAM);
   WAVEOUTCAPS caps{};
   caps.wMid = 1;
   caps.wPid = 1;
@@ -176,12 +176,12 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwf
   if ((r = PickDevice(uDeviceID, OutputCount(), &id))) return done(r);
   if ((r = CheckFormat(pwfx))) return done(r);
   if (query) return done(MMSYSERR_NOERROR);
-  if (!board::DeviceContext::Reachable(phwo, sizeof *phwo, 0, sizeof *phwo)) return done(MMSYSERR_INVALPARAM);
+  if (!devices::DeviceContext::Reachable(phwo, sizeof *phwo, 0, sizeof *phwo)) return done(MMSYSERR_INVALPARAM);
   if (DeviceOpen(id)) return done(MMSYSERR_ALLOCATED);
   auto stream = std::make_shared<OutStream>(id, *pwfx, true);
   uintptr_t handle = NewHandleValue();
   O().open[handle] = stream;
-  board::speaker::Add(std::make_shared<OutSound>(stream));
+  devices::speaker::Add(std::make_shared<OutSound>(stream));
   *phwo = reinterpret_cast<HWAVEOUT>(handle);
   return done(MMSYSERR_NOERROR, handle);
 }
@@ -194,7 +194,7 @@ MMRESULT WINAPI waveOutClose(HWAVEOUT hwo) {
   if (!s) return done(MMSYSERR_INVALHANDLE);
   s->Sync();
   if (!s->Empty()) return done(WAVERR_STILLPLAYING);
-  board::speaker::Render();
+  devices::speaker::Render();
   O().open.erase(Key(hwo));
   return done(MMSYSERR_NOERROR);
 }
@@ -227,7 +227,7 @@ MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
 MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
   MMRESULT r;
   auto done = [&](MMRESULT result) {
-    DWORD bytes = board::DeviceContext::Reachable(pwh, cbwh, 0, sizeof(WAVEHDR)) ? pwh->dwBufferLength : 0;
+    DWORD bytes = devices::DeviceContext::Reachable(pwh, cbwh, 0, sizeof(WAVEHDR)) ? pwh->dwBufferLength : 0;
     return Traced(result, "waveOutWrite", "%p %p %u bytes", (void*)hwo, (void*)pwh, bytes);
   };
   if (WaveEnter("waveOutWrite", &r)) return done(r);
@@ -249,7 +249,7 @@ MMRESULT RunOutput(HWAVEOUT hwo, board::Call call, bool run) {
   if (WaveEnter(call, &r)) return done(r);
   OutStream* s = Find(hwo);
   if (!s) return done(MMSYSERR_INVALHANDLE);
-  board::speaker::Render();
+  devices::speaker::Render();
   s->SetRunning(run);
   return done(MMSYSERR_NOERROR);
 }
@@ -289,7 +289,7 @@ MMRESULT WINAPI waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume) {
   if (WaveEnter("waveOutSetVolume", &r)) return done(r);
   UINT device;
   if (!VolumeDevice(hwo, &device)) return done(MMSYSERR_INVALHANDLE);
-  board::speaker::Render();  // what sounded so far keeps the old volume
+  devices::speaker::Render();  // what sounded so far keeps the old volume
   O().volume[device] = dwVolume;
   return done(MMSYSERR_NOERROR);
 }
@@ -300,7 +300,7 @@ MMRESULT WINAPI waveOutGetVolume(HWAVEOUT hwo, LPDWORD pdwVolume) {
   if (WaveEnter("waveOutGetVolume", &r)) return done(r);
   UINT device;
   if (!VolumeDevice(hwo, &device)) return done(MMSYSERR_INVALHANDLE);
-  if (!board::DeviceContext::Reachable(pdwVolume, sizeof *pdwVolume, 0, sizeof *pdwVolume)) return done(MMSYSERR_INVALPARAM);
+  if (!devices::DeviceContext::Reachable(pdwVolume, sizeof *pdwVolume, 0, sizeof *pdwVolume)) return done(MMSYSERR_INVALPARAM);
   *pdwVolume = O().volume[device];
   return done(MMSYSERR_NOERROR);
 }

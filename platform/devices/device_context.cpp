@@ -8,7 +8,9 @@
 #include "board/trace.h"
 #include "user/api.h"
 
-namespace board {
+namespace devices {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 
 DeviceContext::DeviceContext(std::string channel) : channel_(std::move(channel)) {}
 
@@ -74,4 +76,4 @@ bool DeviceContext::Write(void* buffer, size_t bufferSize, size_t offset, const 
   return true;
 }
 
-}  // namespace board
+}  // namespace devices

@@ -10,7 +10,7 @@
 struct mpg123_handle_struct;
 struct soxr;
 
-namespace board::snv {
+namespace devices::snv {
 
 class Mp3Feed {
  public:
@@ -46,4 +46,4 @@ class Mp3Feed {
   uint64_t frames_ = 0;
 };
 
-}  // namespace board::snv
+}  // namespace devices::snv

@@ -20,7 +20,9 @@
 #include "devices/speaker.h"
 #include "user/api.h"
 
-namespace board {
+namespace devices {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 namespace snv {
 namespace {
 
@@ -446,4 +448,4 @@ std::unique_ptr<kernel::StreamDriver> NewSnvDevice() {
   return std::make_unique<snv::SnvDriver>();
 }
 
-}  // namespace board
+}  // namespace devices

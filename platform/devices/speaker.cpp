@@ -16,7 +16,9 @@
 #include "board/session.h"
 #include "board/trace.h"
 
-namespace board::speaker {
+namespace devices::speaker {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 namespace {
 
 struct Speaker {
@@ -174,4 +176,4 @@ std::vector<float> ToSpeakerFormat(const std::vector<float>& samples, int channe
   return out;
 }
 
-}  // namespace board::speaker
+}  // namespace devices::speaker

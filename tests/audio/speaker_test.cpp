@@ -24,7 +24,7 @@ namespace {
 class SpeakerTest : public testing_support::BoardTest {
  protected:
   Sound Speaker() {
-    board::speaker::Render();
+    devices::speaker::Render();
     return ReadSound(dir_ / "speaker.wav");
   }
   // A mono WAV of `seconds` of a tone, in the board's file system.
@@ -192,7 +192,7 @@ TEST_F(SpeakerTest, TheFileIsNeverWrittenThroughALink) {
   std::filesystem::create_symlink(outside, dir_ / "speaker.wav");
   EXPECT_TRUE(MessageBeep(0xFFFFFFFF));
   board::Pass(500);
-  board::speaker::Render();
+  devices::speaker::Render();
   std::ifstream in(outside);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "keep");

@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace snv = board::snv;
+namespace snv = devices::snv;
 using player_test::StepDlg;
 
 // A request as the test expects it: its code and, for a chunk, its words.

@@ -131,7 +131,7 @@ void RecorderTest::TearDown() {
   // the test's speaker output before its folder goes.
   g_player.Close();
   g_recorder.Stop();
-  board::speaker::Render();
+  devices::speaker::Render();
   board::trace::SetWatcher(nullptr);
   ResetProgramState();
   BoardTest::TearDown();
