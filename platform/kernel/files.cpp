@@ -297,14 +297,6 @@ bool Match(std::u16string_view pattern, std::u16string_view name) {
   return pattern.substr(p) == u".*" || pattern.substr(p) == u".";
 }
 
-template <class T>
-std::shared_ptr<File> FileOf(HANDLE h, T* failResult, const char* call, T failValue, bool* isDevice) {
-  (void)failResult, (void)call, (void)failValue;
-  auto file = FindHandle<File>(h);
-  *isDevice = !file && device_manager::IsDeviceHandle(h);
-  return file;
-}
-
 // Fails a call on a handle that is not an open file: a device cannot do it, anything
 // else is not a valid handle.
 void BadFileHandle(HANDLE h, const char* call) {

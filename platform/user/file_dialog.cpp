@@ -404,8 +404,6 @@ res::DialogTemplate Template(const std::u16string& title) {
 
 void ResetFileDialogs() { State() = FileDialogState{}; }
 
-bool FileDialogIsUp() { return !State().open.empty(); }
-
 bool AnswerFileDialog(const char* path) {
   auto& open = State().open;
   if (open.empty()) return false;

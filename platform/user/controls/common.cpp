@@ -7,11 +7,6 @@
 
 namespace user::controls {
 
-int ControlId(HWND control) {
-  Window* w = Find(control);
-  return w ? static_cast<int>(w->id) : 0;
-}
-
 void Notify(HWND control, int code) {
   Window* w = Find(control);
   if (!w || !w->parent) return;

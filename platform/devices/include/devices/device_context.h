@@ -43,7 +43,6 @@ class DeviceContext {
   board::EventId After(board::Millis delay, std::function<void()> fn) { return At(Now() + delay, std::move(fn)); }
   void Cancel(board::EventId id);
   void CancelAll();
-  size_t Scheduled() const { return scheduled_.size(); }
 
   // The caller's memory. A request names a buffer by its address and the size the caller
   // gave; `size` bytes at `offset` into it are reachable when the address is not null,
