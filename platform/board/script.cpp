@@ -565,16 +565,6 @@ void ReadConsole() {
   }
 }
 
-}  // namespace
-
-bool SplitLine(const std::string& text, std::vector<std::string>* words, std::string* error) {
-  Words split;
-  if (!SplitWords(text, &split, error)) return false;
-  words->assign(split.begin(), split.end());
-  return true;
-}
-
-namespace {
 
 bool SplitWords(const std::string& text, Words* words, std::string* error) {
   words->clear();

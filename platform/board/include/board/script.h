@@ -28,7 +28,4 @@ std::optional<Millis> NextInputTime();
 // The console's descriptor while it is open, else -1: a real-clock wait also wakes on it.
 int ConsoleFd();
 
-// Tokenises a line: words, and "quoted texts" as one word without their marks.
-bool SplitLine(const std::string& line, std::vector<std::string>* words, std::string* error);
-
 }  // namespace board
