@@ -93,6 +93,8 @@ class CAudioPlayerDlg : public CDialog {
   // Reads the next stretch of the file into the buffer: the bytes it got, 0 at the end
   // of the file, once the file is closed, without a buffer, or when the read fails.
   DWORD FillBuffer();
+  // The words of the buffer's data, the last one padded.
+  DWORD WordsInBuffer() const;
   void ReleaseBuffer();
   void ShowProgress(int nPercent);
 

@@ -28,14 +28,20 @@ void CAudioPlayerDlg::SendChunk(DWORD dwWords) {
 
 DWORD CAudioPlayerDlg::FillBuffer() {
   if (!m_pBuffer || m_file.m_hFile == CFile::hFileNull) return 0;
+  DWORD dwRead;
   try {
-    return m_file.Read(m_pBuffer, AUDIO_BUFFER_BYTES);
+    dwRead = m_file.Read(m_pBuffer, AUDIO_BUFFER_BYTES);
   } catch (CFileException* e) {
     // A read that fails ends the data here.
     e->Delete();
     return 0;
   }
+  // The driver takes whole words: the last 1 to 3 bytes of the data go padded with zeros.
+  for (DWORD i = dwRead; i % 4; i++) m_pBuffer[i] = 0;
+  return dwRead;
 }
+
+DWORD CAudioPlayerDlg::WordsInBuffer() const { return (m_dwBytesInBuffer + 3) / 4; }
 
 void CAudioPlayerDlg::ReleaseBuffer() {
   if (m_pBuffer) LocalFree(m_pBuffer);
@@ -80,17 +86,16 @@ void CAudioPlayerDlg::OpenChosenFile(const CString& strPath, const CString& strN
   AudioOpenArgs open = {&dwFormat, &m_dwDataLength};
   SendRequest(IOCTL_AUDIO_OPEN, &open, sizeof(open));
 
-  DWORD dwWords = m_dwBytesInBuffer / 4;
+  DWORD dwWords = WordsInBuffer();
   SendChunk(dwWords < AUDIO_CHUNK_WORDS ? dwWords : AUDIO_CHUNK_WORDS);
-  dwWords = m_dwBytesInBuffer / 4 - m_nWordPos;
+  dwWords = WordsInBuffer() - m_nWordPos;
   SendChunk(dwWords < AUDIO_CHUNK_WORDS ? dwWords : AUDIO_CHUNK_WORDS);
   SendRequest(IOCTL_AUDIO_PLAY, NULL, 0);
   m_nState = PLAYER_OPENED;
 }
 
 LRESULT CAudioPlayerDlg::OnDriverNeedData(WPARAM, LPARAM) {
-  // Whole words only: the 1 to 3 bytes at the end of a read are never handed over.
-  DWORD dwAvailable = m_pBuffer ? m_dwBytesInBuffer / 4 - m_nWordPos : 0;
+  DWORD dwAvailable = m_pBuffer ? WordsInBuffer() - m_nWordPos : 0;
   DWORD dwWords = dwAvailable < AUDIO_CHUNK_WORDS ? dwAvailable : AUDIO_CHUNK_WORDS;
   SendChunk(dwWords);
   if (m_pBuffer && m_nWordPos == AUDIO_BUFFER_BYTES / 4) {

@@ -148,8 +148,10 @@ BOOL CALLBACK VolumeDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPara
   switch (message) {
     case WM_CREATE:
     case WM_DESTROY:
-      // Opening and closing hand the stored level to the output once more.
-      g_player.ApplyVolume(g_volume.m_dwLevel);
+      // Opening and closing hand the stored level to the output once more, once a step
+      // has been chosen in this run: before that the stored level is no level at all,
+      // and applying it would silence the speaker.
+      if (g_volume.m_bChosen) g_player.ApplyVolume(g_volume.m_dwLevel);
       return TRUE;
 
     case WM_INITDIALOG: {

@@ -22,9 +22,6 @@ CWavePlayer g_player;
 CWaveRecorder g_recorder;
 CVolumeControl g_volume;
 
-HWND g_hCommandBar = NULL;
-bool g_bRecording = false;
-
 // The class name serves the registration and the search for a running instance, so it
 // stays for the whole run.
 static WCHAR szWindowClass[100];

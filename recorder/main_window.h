@@ -4,10 +4,7 @@
 
 #include <windows.h>
 
-// The command bar of the main window; NULL until the window is created.
-extern HWND g_hCommandBar;
-// A recording started by the Record command (button or held record key) is running.
-extern bool g_bRecording;
+#include "shared_state.h"  // g_hCommandBar, g_bRecording
 
 // 1 when the window was created and shown, 0 when it could not be created, -1 when a
 // running instance was found and brought to the front.

@@ -90,19 +90,22 @@ void StartRecording(HWND hWnd) {
   g_cbCapture = g_recorder.GetBufferSize();
   g_nDataRate = g_nSampleRate;
   g_nDataBits = g_nBitsPerSample;
+  g_nDataChannels = 1;
 
   free(g_pAudio);
   g_cbData = 0;
+  g_bCaptureFailed = false;
   g_pAudio = (BYTE*)malloc(g_cbCapture);
   if (g_pAudio == NULL) {
     MessageBoxW(NULL, TEXT("Memory not enough,Please restart Application again !"), TEXT("STOP!"), MB_OK);
-  } else {
-    g_recorder.Start(g_pAudio, g_cbCapture, g_nSampleRate, g_nBitsPerSample);
+    g_bCaptureFailed = true;
+  } else if (!g_recorder.Start(g_pAudio, g_cbCapture, g_nSampleRate, g_nBitsPerSample)) {
+    g_bCaptureFailed = true;  // shown by Start, or silent when the input did not open
   }
   g_msPosition = 0;
   g_msRecorded = 0;
-  SetTimer(hWnd, IDT_SLIDER_STEP, 1000, NULL);
-  SetTimer(hWnd, IDT_RECORD_TICK, 10, NULL);
+  if (!SetTimer(hWnd, IDT_SLIDER_STEP, 1000, NULL)) g_bCaptureFailed = true;
+  if (!SetTimer(hWnd, IDT_RECORD_TICK, 10, NULL)) g_bCaptureFailed = true;  // nothing would measure it
 }
 
 void UpdateRecordedTime(HWND hWnd) {
@@ -127,6 +130,13 @@ void StopRecording(HWND hWnd) {
   g_msTotal = g_msRecorded / 10 * 10;
   g_msPosition = 0;
   // g_nDataRate stays the rate the samples were captured at.
+  if (g_msRecorded == 0 && (g_bCaptureFailed || g_recorder.m_bPositionFailed)) {
+    // Nothing was captured, or nothing can say how much: an empty file would pass a
+    // failure off as a recording.
+    g_cbData = 0;
+    MessageBoxW(NULL, TEXT("Record error"), TEXT("error"), MB_OK);
+    return;
+  }
   SaveRecording();
 }
 
@@ -142,15 +152,18 @@ void StartPlayback(HWND hWnd) {
   if (g_msPosition == g_msTotal) g_msPosition = 0;
   g_player.Close();
 
-  // The span runs to the end of the audio; it never reaches outside the buffer, however
-  // the settings or the audio in memory changed since the length was taken.
+  // The span runs to the end of the audio's last whole sample frame and starts on a
+  // frame; it never reaches outside the buffer, however the settings or the audio in
+  // memory changed since the length was taken.
+  DWORD frame = DataBytesPerFrame();
+  DWORD whole = g_cbData / frame * frame;
   DWORD ms = g_msPosition < g_msTotal ? g_msTotal - g_msPosition : 0;
-  DWORD n = ms * g_nDataRate / 1000 * DataBytesPerSample();
+  DWORD n = ms * g_nDataRate / 1000 * frame;
   if (g_pAudio == NULL) n = 0;
-  if (n > g_cbData) n = g_cbData;
-  BYTE* span = g_pAudio ? g_pAudio + (g_cbData - n) : NULL;
+  if (n > whole) n = whole;
+  BYTE* span = g_pAudio ? g_pAudio + (whole - n) : NULL;
 
-  if (!g_player.Play(span, n, g_nDataRate, DataBitsPerSample()))
+  if (!g_player.Play(span, n, g_nDataRate, DataBitsPerSample(), DataChannels()))
     MessageBoxW(NULL, TEXT("OpenOutput error!"), TEXT("error!"), MB_OK);
 }
 

@@ -21,7 +21,7 @@ void FillFormat(WAVEFORMATEX* wfx, WORD channels, DWORD rate, WORD bits) {
 // ---------------------------------------------------------------------------
 // CWaveRecorder
 
-CWaveRecorder::CWaveRecorder() : m_hWaveIn(NULL), m_cbBuffer(0) {
+CWaveRecorder::CWaveRecorder() : m_hWaveIn(NULL), m_cbBuffer(0), m_bPositionFailed(FALSE) {
   memset(&m_caps, 0, sizeof m_caps);
   memset(&m_hdr, 0, sizeof m_hdr);
   memset(&m_wfx, 0, sizeof m_wfx);
@@ -49,6 +49,7 @@ BOOL CWaveRecorder::Probe(DWORD rate, WORD bits) {
 }
 
 BOOL CWaveRecorder::Start(BYTE* buffer, DWORD bytes, DWORD rate, WORD bits) {
+  m_bPositionFailed = FALSE;
   SetFormat(1, rate, bits);
   if (waveInOpen(&m_hWaveIn, 0, &m_wfx, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
     m_hWaveIn = NULL;
@@ -87,7 +88,10 @@ DWORD CWaveRecorder::GetPositionBytes() {
   memset(&mmt, 0, sizeof mmt);
   mmt.wType = TIME_BYTES;
   mmt.u.cb = 0;
-  if (waveInGetPosition(m_hWaveIn, &mmt, sizeof mmt) != MMSYSERR_NOERROR) return 0;
+  if (waveInGetPosition(m_hWaveIn, &mmt, sizeof mmt) != MMSYSERR_NOERROR) {
+    m_bPositionFailed = TRUE;
+    return 0;
+  }
   return mmt.u.cb;
 }
 
@@ -126,8 +130,8 @@ BOOL CWavePlayer::Probe(DWORD rate, WORD bits) {
   return TRUE;
 }
 
-BOOL CWavePlayer::Play(BYTE* buffer, DWORD bytes, DWORD rate, WORD bits) {
-  SetFormat(1, rate, bits);
+BOOL CWavePlayer::Play(BYTE* buffer, DWORD bytes, DWORD rate, WORD bits, WORD channels) {
+  SetFormat(channels, rate, bits);
   if (waveOutOpen(&m_hWaveOut, 0, &m_wfx, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
     m_hWaveOut = NULL;
     Warn(TEXT("Another Application is Use Sound OutPut Or Sound OutPut Cannot Open Device  !"), TEXT("Warning !"));
@@ -181,7 +185,7 @@ void CWavePlayer::ApplyVolume(DWORD level) {
 // ---------------------------------------------------------------------------
 // CVolumeControl
 
-CVolumeControl::CVolumeControl() : m_dwLevel(0) {}
+CVolumeControl::CVolumeControl() : m_dwLevel(0), m_bChosen(false) {}
 
 CVolumeControl::~CVolumeControl() {}
 
@@ -190,6 +194,7 @@ void CVolumeControl::SetLevel(int step) {
   LONG v = (LONG)((5 - (LONGLONG)step) * 65535 / 5);
   DWORD level = (DWORD)v & 0xFFFF;
   m_dwLevel = level * 65537;
+  m_bChosen = true;
   // Device 0 in place of a handle: the level holds whether or not an output is open.
   if (waveOutSetVolume((HWAVEOUT)0, m_dwLevel) != MMSYSERR_NOERROR) Warn(TEXT("waveOutSetVolume error"), TEXT("Warning"));
 }

@@ -21,7 +21,8 @@ class CWaveRecorder {
   // One capture into the whole buffer, which must stay allocated until Stop returns.
   BOOL Start(BYTE* buffer, DWORD bytes, DWORD rate, WORD bits);
   void Stop();
-  // Bytes captured since Start; 0 when the device cannot tell.
+  // Bytes captured since Start; 0 when the device cannot tell, which m_bPositionFailed
+  // then records until the next Start.
   DWORD GetPositionBytes();
   DWORD GetBufferSize() { return m_cbBuffer; }
   void SetBufferSeconds(int seconds);
@@ -32,6 +33,7 @@ class CWaveRecorder {
   WAVEHDR m_hdr;
   WAVEFORMATEX m_wfx;
   DWORD m_cbBuffer;
+  BOOL m_bPositionFailed;
 };
 
 class CWavePlayer {
@@ -42,7 +44,7 @@ class CWavePlayer {
   // Whether the output opens in this format (opened and closed again).
   BOOL Probe(DWORD rate, WORD bits);
   // Plays the span in one request; it must stay allocated until Close returns.
-  BOOL Play(BYTE* buffer, DWORD bytes, DWORD rate, WORD bits);
+  BOOL Play(BYTE* buffer, DWORD bytes, DWORD rate, WORD bits, WORD channels = 1);
   void Close();
   MMRESULT Pause();
   void ApplyVolume(DWORD level);
@@ -64,6 +66,7 @@ class CVolumeControl {
   void SetLevel(int step);
 
   DWORD m_dwLevel;  // the same 16-bit level in the low (left) and high (right) half
+  bool m_bChosen;   // a step has been chosen in this run; until then the device keeps its own level
 };
 
 // The one object of each class, defined with the main window in this order: player,

@@ -2,15 +2,18 @@
 // and hands it to SNV0: chunk by chunk as the driver asks, the driver decodes it with
 // libmpg123 and plays it into the speaker's file, all on the virtual clock until the
 // driver says it has played out. Against it, libmpg123 decoding the same file directly
-// in the same run. Each figure is the median of several rounds, in milliseconds; the
-// dialog's own start and end (the same run with no file) are shown apart and taken off.
-// Goal: the streaming within 1.5 times the direct decode.
+// in the same run, and libmpg123 decoding it and writing the same 44.1 kHz WAV the speaker
+// writes. The rounds are paired: each runs every variant once, and the ratios are the
+// medians of the rounds' ratios; the dialog's own start and end (the same run with no
+// file) are shown apart and taken off.
+// Goals: the streaming within 1.5 times the direct decode and within 1.15 times the decode
+// that writes the WAV.
 #include <mpg123.h>
 #include <unistd.h>
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,21 +31,29 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr double kTarget = 1.5;
+constexpr double kTargetWithWav = 1.15;
 constexpr double kSeconds = 60;
 
 CWinApp benchApp(_T("sonvale"));
 
-double MedianMillis(const std::function<void()>& work) {
-  std::vector<double> t;
-  for (int i = 0; i < kRounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+// The process's CPU time (user and system) a piece of work takes: the machine may be
+// shared, and all of the work runs on this thread.
+double Millis(const std::function<void()>& work) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  double start = now();
+  work();
+  return now() - start;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 // A minute of a two-note chord that slides, as a 128 kbit/s MP3 made with lame.
@@ -92,6 +103,42 @@ long DecodeDirectly(const std::vector<uint8_t>& mp3, std::vector<float>* out) {
   }
   mpg123_delete(h);
   return frames;
+}
+
+// The decode writing the same file the speaker writes as it goes: 16-bit stereo at
+// 44.1 kHz, the samples in pieces of a second, the header brought up to date after each.
+void DecodeAndWriteWav(const std::vector<uint8_t>& mp3, const std::filesystem::path& path) {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return;
+  mpg123_handle* h = mpg123_new(nullptr, nullptr);
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0);
+  mpg123_open_feed(h);
+  mpg123_feed(h, mp3.data(), mp3.size());
+  std::vector<int16_t> pcm;
+  auto flush = [&] {
+    sf_write_short(f, pcm.data(), sf_count_t(pcm.size()));
+    sf_command(f, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    pcm.clear();
+  };
+  for (;;) {
+    off_t n = 0;
+    unsigned char* audio = nullptr;
+    size_t bytes = 0;
+    int r = mpg123_decode_frame(h, &n, &audio, &bytes);
+    if (r == MPG123_NEW_FORMAT) continue;
+    if (r != MPG123_OK) break;
+    const float* s = reinterpret_cast<const float*>(audio);
+    for (size_t i = 0; i < bytes / sizeof(float); ++i)
+      pcm.push_back(int16_t(std::lrint(std::clamp(s[i] * 32768.0f, -32768.0f, 32767.0f))));
+    if (pcm.size() >= 44100 * 2) flush();
+  }
+  flush();
+  mpg123_delete(h);
+  sf_close(f);
 }
 
 // The player's dialog, opening the file as soon as it is up and ending once the driver
@@ -156,8 +203,6 @@ int main() {
 
   std::vector<float> samples;
   long frames = 0;
-  double direct = MedianMillis([&] { frames = DecodeDirectly(mp3, &samples); });
-
   bool ok = true;
   auto runDialog = [&](bool withFile) {
     if (!OpenBoard(dir)) std::exit(1);
@@ -166,20 +211,33 @@ int main() {
     dlg.DoModal();
     if (withFile && (!dlg.ended || devices::snv::LoadedState()->bytesReceived != mp3.size() / 4 * 4)) ok = false;
   };
-  double dialog = MedianMillis([&] { runDialog(false); });
-  double streaming = MedianMillis([&] { runDialog(true); });
-  double net = streaming - dialog;
-  double ratio = net / direct;
+  std::vector<double> direct, withWav, dialog, streaming, net, ratio, ratioWav;
+  for (int round = 0; round < kRounds; ++round) {
+    direct.push_back(Millis([&] { frames = DecodeDirectly(mp3, &samples); }));
+    withWav.push_back(Millis([&] { DecodeAndWriteWav(mp3, dir / "decoded.wav"); }));
+    dialog.push_back(Millis([&] { runDialog(false); }));
+    streaming.push_back(Millis([&] { runDialog(true); }));
+    net.push_back(streaming.back() - dialog.back());
+    ratio.push_back(net.back() / direct.back());
+    ratioWav.push_back(net.back() / withWav.back());
+  }
+  double r1 = Median(ratio), r2 = Median(ratioWav);
 
-  std::printf("sonvale streaming a %.0f-second 128 kbit/s MP3 (%zu bytes, %ld frames), median of %d rounds (ms)\n",
+  std::printf("sonvale streaming a %.0f-second 128 kbit/s MP3 (%zu bytes, %ld frames), %d paired rounds (median CPU ms)\n",
               kSeconds, mp3.size(), frames, kRounds);
-  std::printf("  libmpg123 decoding it directly        %8.1f\n", direct);
-  std::printf("  the dialog's start and end alone      %8.1f\n", dialog);
-  std::printf("  player + SNV0: to the end, in all     %8.1f\n", streaming);
-  std::printf("  player + SNV0:, the streaming itself  %8.1f   %.2fx the direct decode %s\n", net, ratio,
-              ratio <= kTarget ? "(within 1.5x)" : "NOT within 1.5x");
+  auto row = [](const char* what, double ms) { std::printf("  %-44s %8.1f\n", what, ms); };
+  row("libmpg123 decoding it directly", Median(direct));
+  row("libmpg123 decoding it and writing the WAV", Median(withWav));
+  row("the dialog's start and end alone", Median(dialog));
+  row("player + SNV0: to the end, in all", Median(streaming));
+  row("player + SNV0:, the streaming itself", Median(net));
+  auto goal = [](const char* what, double r, double target) {
+    std::printf("  %-44s %8.2fx (goal <= %.2fx) %s\n", what, r, target, r <= target ? "met" : "NOT met");
+  };
+  goal("against the direct decode", r1, kTarget);
+  goal("against decoding and writing the WAV", r2, kTargetWithWav);
   if (!ok) std::printf("  the player did not hand over the whole file or the driver did not end\n");
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  return ok && ratio <= kTarget ? 0 : 1;
+  return ok && r1 <= kTarget && r2 <= kTargetWithWav ? 0 : 1;
 }

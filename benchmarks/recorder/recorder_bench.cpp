@@ -1,163 +1,140 @@
-// A 60-second recording at 11025 Hz with 16 bits (the whole capture buffer) and its
-// playback, on the virtual clock: the transport's 10-ms capture poll and 1-s slider step,
-// the capture itself, the save of the file and the load and playback of it, wall and CPU
-// time. The baseline, measured in the same run, is the same two minutes of board time with
-// the main window's timers running and nothing behind them. Goal: the whole run under 1 s
-// of CPU.
+// The voice recorder on a scripted minute: the real `record` executable on a fresh board
+// records a minute of a 440 Hz tone at 11025 Hz with 8 bits, saves it, and plays it back,
+// all on the virtual clock; its files are the recording and the speaker's output. The
+// floor, measured in the same run with each round paired, is `recorder_floor` writing the
+// same recording and the same speaker output with plain writes. Both are whole processes,
+// timed from start to exit. Figures are medians over the rounds; the ratio is the median of
+// the per-round ratios. Goal: the program within 2 times the floor.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
-#include <windows.h>
-#include <commctrl.h>
-
-#include "board/clock.h"
-#include "board/session.h"
-#include "devices/speaker.h"
-#include "recording_files.h"
-#include "resource.h"
-#include "shared_state.h"
-#include "startup/parts.h"
-#include "transport.h"
-#include "user/api.h"
-#include "wave_devices.h"
-
-CWavePlayer g_player;
-CWaveRecorder g_recorder;
-CVolumeControl g_volume;
+extern char** environ;
 
 namespace {
 
-constexpr double kGoalCpuMs = 1000;
+namespace fs = std::filesystem;
 
-double CpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-  return ms(u.ru_utime) + ms(u.ru_stime);
-}
+constexpr int kRounds = 5;
+constexpr double kGoal = 2.0;
+constexpr uintmax_t kRecordingBytes = 44 + 60 * 11025;
 
-double WallMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+const char kScript[] =
+    "set audio.mic tone 440\n"
+    "wait 500\n"
+    "click 2000\n"  // Record, after the start sound
+    "wait 60105\n"
+    "click 2001\n"  // Stop: the minute is saved as Record0.wav
+    "wait 900\n"
+    "click 2002\n"  // Play: the minute from memory
+    "wait 61000\n"
+    "quit\n";
 
-bool g_transportBehind = true;  // false: the timers arrive and nothing is done with them
-
-// The main window's part: the transport's timers.
-LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_TIMER) {
-    if (!g_transportBehind) return 0;
-    if (wParam == IDT_RECORD_TICK) UpdateRecordedTime(hwnd);
-    if (wParam == IDT_SLIDER_STEP && g_bSliderRunning)
-      SendMessageW(GetDlgItem(hwnd, IDC_POSITION), TBM_SETPOS, TRUE, g_nSliderTicks++);
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-// The message loop for `ms` of board time.
-void Pump(board::Millis ms) {
-  board::Millis end = board::Now() + ms;
-  for (;;) {
-    MSG m{};
-    bool got = false;
-    board::WaitUntil([&] { return got = user::Retrieve(&m, user::MessageFilter{}, true); }, end, board::WaitKind::Input);
-    if (!got) return;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-struct Figure {
-  double wall, cpu;
+struct Run {
+  bool ok = false;
+  double wallMs = 0, cpuMs = 0;
 };
 
-template <class Work>
-Figure Measure(Work work) {
-  double cpu = CpuMs(), wall = WallMs();
-  work();
-  return {WallMs() - wall, CpuMs() - cpu};
+// Runs a program to its end with extra environment entries; wall and CPU time.
+Run Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Run run;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Fresh(const fs::path& dir) {
+  fs::remove_all(dir);
+  fs::create_directories(dir / "fs");
 }
 
 }  // namespace
 
 int main() {
-  char dir[] = "/tmp/recorder-bench-XXXXXX";
-  if (!mkdtemp(dir)) return 2;
-  board::SessionOptions options;
-  options.dir = dir;
-  options.virtualClock = true;
-  options.console = false;
-  std::string error;
-  if (!startup::OpenBoard(options, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 2;
+  fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+  std::string record = (bin / "record").string(), floor = (bin / "recorder_floor").string();
+  char temp[] = "/tmp/recorder-bench-XXXXXX";
+  if (!mkdtemp(temp)) return 2;
+  fs::path root = temp;
+  fs::path script = root / "minute.script";
+  std::ofstream(script) << kScript;
+
+  std::vector<double> programWall, programCpu, floorWall, floorCpu, ratios;
+  bool ok = true;
+  for (int round = 0; round < kRounds && ok; ++round) {
+    fs::path programDir = root / "program", floorDir = root / "floor";
+    Run program, direct;
+    // Each round runs both, the order alternating, so that a busy stretch of the machine
+    // weighs on both sides of the ratio.
+    for (int side = 0; side < 2; ++side) {
+      if ((side + round) % 2 == 0) {
+        Fresh(programDir);
+        program = Spawn({record}, {"BOARD_DIR=" + programDir.string(), "BOARD_SCRIPT=" + script.string()});
+        ok = ok && program.ok && fs::exists(programDir / "fs/Record0.wav") &&
+             fs::file_size(programDir / "fs/Record0.wav") == kRecordingBytes && fs::exists(programDir / "speaker.wav");
+      } else {
+        // The floor writes as many speaker frames as the program's run leaves (44100 Hz
+        // stereo, 16 bits); before the program's first run, the two minutes of the script.
+        uintmax_t frames = 44100 * 122;
+        if (fs::exists(programDir / "speaker.wav")) frames = (fs::file_size(programDir / "speaker.wav") - 44) / 4;
+        Fresh(floorDir);
+        direct = Spawn({floor, floorDir.string(), std::to_string(frames)}, {});
+        ok = ok && direct.ok;
+      }
+    }
+    if (!ok) break;
+    programWall.push_back(program.wallMs);
+    programCpu.push_back(program.cpuMs);
+    floorWall.push_back(direct.wallMs);
+    floorCpu.push_back(direct.cpuMs);
+    ratios.push_back(program.wallMs / direct.wallMs);
   }
-
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = MainProc;
-  wc.lpszClassName = u"RECORD";
-  RegisterClassW(&wc);
-  HWND main = CreateWindowExW(0, u"RECORD", u"Record", WS_VISIBLE, 0, 0, 480, 272, nullptr, nullptr, nullptr, nullptr);
-  ResetTransportState();
-  g_hFileList = CreateWindowExW(0, u"listbox", u"", WS_CHILD | WS_VISIBLE, 0, 26, 480, 200, main,
-                                reinterpret_cast<HMENU>(IDC_FILELIST), nullptr, nullptr);
-  CreateWindowExW(0, u"msctls_trackbar32", u"TrackBar", WS_CHILD | WS_VISIBLE, 63, 220, 110, 22, main,
-                  reinterpret_cast<HMENU>(IDC_POSITION), nullptr, nullptr);
-  SendMessageW(GetDlgItem(main, IDC_POSITION), TBM_SETRANGE, TRUE, MAKELONG(0, 30));
-  if (!g_hFileList) {
-    std::fprintf(stderr, "no list box\n");
-    return 2;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  if (!ok) {
+    std::printf("record did not leave a minute's recording and the speaker's output, or the floor failed\n");
+    return 1;
   }
-  InitTransportButtons(main);
-  FillFileList();
-
-  // Baseline: two minutes of the same timers with nothing behind them.
-  g_transportBehind = false;
-  Figure timers = Measure([&] {
-    SetTimer(main, IDT_SLIDER_STEP, 1000, nullptr);
-    SetTimer(main, IDT_RECORD_TICK, 10, nullptr);
-    Pump(120000);
-    KillTimer(main, IDT_RECORD_TICK);
-    KillTimer(main, IDT_SLIDER_STEP);
-  });
-
-  g_transportBehind = true;
-  g_nSampleRate = 11025;
-  g_iRateSel = 1;
-  g_nBitsPerSample = 16;
-  g_iBitsSel = 1;
-  Figure record = Measure([&] {
-    StartRecording(main);
-    Pump(60005);
-    StopRecording(main);
-  });
-  bool saved = g_cbData == 1323000 && g_msTotal == 60000;
-  SendMessageW(g_hFileList, LB_SETCURSEL, 0, 0);
-  Figure play = Measure([&] {
-    StartPlayback(main);
-    Pump(60000);
-    PausePlayback(main);
-  });
-  bool played = g_player.m_hdr.dwBufferLength == 1323000;
-
-  double total = record.cpu + play.cpu;
-  std::printf("recorder on the virtual clock, 11025 Hz 16 bits (ms)\n");
-  std::printf("%-44s %9s %9s\n", "", "wall", "CPU");
-  std::printf("%-44s %9.1f %9.1f\n", "baseline: 120 s of the window's timers alone", timers.wall, timers.cpu);
-  std::printf("%-44s %9.1f %9.1f\n", "60 s recording, stop and save", record.wall, record.cpu);
-  std::printf("%-44s %9.1f %9.1f\n", "load and 60 s of playback", play.wall, play.cpu);
-  std::printf("%-44s %9.1f %9.1f  (%.2fx the baseline)\n", "recording and playback", record.wall + play.wall, total,
-              timers.cpu > 0 ? total / timers.cpu : 0.0);
-  bool ok = saved && played && total < kGoalCpuMs;
-  std::printf("\ntarget: the whole run under %.0f ms of CPU, the file and the span whole: %s\n", kGoalCpuMs,
-              ok ? "met" : "NOT met");
-  g_player.Close();
-  devices::speaker::Render();  // what sounded goes to the board's folder before it is removed
-  std::string rm = std::string("rm -rf ") + dir;
-  if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir);
-  return ok ? 0 : 1;
+  double ratio = Median(ratios);
+  std::printf("record: a minute of a tone recorded and played back, median of %d paired rounds (ms)\n", kRounds);
+  std::printf("  floor: the same WAV and speaker output written  wall %8.1f  cpu %8.1f\n", Median(floorWall),
+              Median(floorCpu));
+  std::printf("  record, start to exit                           wall %8.1f  cpu %8.1f\n", Median(programWall),
+              Median(programCpu));
+  std::printf("  ratio %.2fx the floor, goal <= %.1fx: %s\n", ratio, kGoal, ratio <= kGoal ? "met" : "NOT met");
+  return ratio <= kGoal ? 0 : 1;
 }

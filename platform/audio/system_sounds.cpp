@@ -50,27 +50,39 @@ bool KnownAlias(std::u16string_view name) {
   return false;
 }
 
+enum class Read { kOk, kMissing, kRefused };
+
 // A WAV (or any file libsndfile reads) of the board's file system, as the speaker plays it.
-bool ReadSound(LPCWSTR name, std::vector<float>* out, std::string* why) {
+// A sound the device's output cannot take (Unplayable) is refused, not replaced.
+Read ReadSound(LPCWSTR name, std::vector<float>* out, std::string* why) {
   DWORD error = 0;
   int fd = kernel::OpenBoardFileForReading(name, &error);
   if (fd < 0) {
     *why = kernel::ErrorName(error);
-    return false;
+    return Read::kMissing;
   }
   SF_INFO info{};
   SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!f) {
     ::close(fd);
     *why = "not a sound file";
-    return false;
+    return Read::kMissing;
+  }
+  *why = devices::speaker::Unplayable(info.samplerate, info.channels, info.frames);
+  if (!why->empty()) {
+    sf_close(f);
+    return Read::kRefused;
   }
   std::vector<float> samples(static_cast<size_t>(info.frames) * info.channels);
   sf_count_t got = sf_readf_float(f, samples.data(), info.frames);
   sf_close(f);
   samples.resize(static_cast<size_t>(got) * info.channels);
   *out = devices::speaker::ToSpeakerFormat(samples, info.channels, info.samplerate);
-  return true;
+  if (out->empty() && !samples.empty()) {
+    *why = "it is shorter than one frame of the speaker";
+    return Read::kRefused;
+  }
+  return Read::kOk;
 }
 
 // Puts a sound on the speaker from now; returns the board time at which it has sounded.
@@ -116,7 +128,9 @@ BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound) {
   if (alias) {
     samples = Beep();
     what = "alias";
-  } else if ((fdwSound & SND_ALIAS) || !ReadSound(pszSound, &samples, &why)) {
+  } else if (Read read = (fdwSound & SND_ALIAS) ? Read::kMissing : ReadSound(pszSound, &samples, &why);
+             read != Read::kOk) {
+    if (read == Read::kRefused) return done(FALSE, why.c_str());
     if (fdwSound & SND_NODEFAULT) return done(FALSE, (fdwSound & SND_ALIAS) ? "unknown alias" : why.c_str());
     samples = Beep();
     what = "default sound";

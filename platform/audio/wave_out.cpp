@@ -1,13 +1,14 @@
-// waveOut*: the wave-output devices. Every output sounds on the board's one speaker,
-// scaled by its device's volume. What a program writes is copied when it is written, so
-// the speaker never reads memory the program has since freed.
+// waveOut*: the wave-output devices. A device takes several opens at once, as a device
+// with a software mixer does: every open output sounds on the board's one speaker in its
+// own format, scaled by its own volume. The buffers stay the program's until they are
+// done: the speaker reads the samples from the program's memory as they play, so the
+// program must not free or change a buffer before it is done or the output is reset.
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "pcm.h"
 #include "audio/wave_devices.h"
 #include "wave_stream.h"
 #include "board/session.h"
@@ -18,11 +19,12 @@ namespace audio {
 namespace {
 
 constexpr int kMaxDevices = 4;
+// The streams one device mixes; an open beyond them gives MMSYSERR_ALLOCATED.
+constexpr int kMaxStreams = 6;
 
 class OutStream;
 
-// What an open output adds to the speaker: the samples written, from the position the
-// output had when the current run began.
+// What an open output adds to the speaker.
 class OutSound : public devices::speaker::Source {
  public:
   explicit OutSound(std::weak_ptr<OutStream> stream) : stream_(std::move(stream)) {}
@@ -45,14 +47,16 @@ Outputs& O() {
 
 class OutStream : public WaveStream {
  public:
-  using WaveStream::WaveStream;
+  OutStream(UINT device, const WAVEFORMATEX& format, DWORD volume) : WaveStream(device, format, true), volume_(volume) {}
+
+  DWORD Volume() const { return volume_; }
+  void SetVolume(DWORD volume) {
+    devices::speaker::Render();  // what sounded so far keeps the old volume
+    volume_ = volume;
+  }
 
   void Write(WAVEHDR* h) {
     devices::speaker::Render();
-    std::vector<float> samples = PcmToFloat(h->lpData, h->dwBufferLength, Format());
-    std::vector<float> stereo = devices::speaker::ToSpeakerFormat(samples, Format().nChannels, Format().nSamplesPerSec);
-    if (sound_.empty()) sound_ = std::move(stereo);  // a long recording is not copied again
-    else sound_.insert(sound_.end(), stereo.begin(), stereo.end());
     h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     Queue(h);
   }
@@ -60,35 +64,118 @@ class OutStream : public WaveStream {
   void ResetAll() {
     devices::speaker::Render();
     Reset();
-    sound_.clear();
     SetRunning(true);
   }
 
+  // Adds the frames [from, to) of the speaker's timeline, read from the queued buffers.
+  // Speaker frame f plays the stream's frame (f - f0 + k0) * rate / kRate, taken between
+  // its two nearest frames; the rates matching, frames go straight through.
   void MixInto(int64_t from, int64_t to, float* mix) const {
-    if (!Running()) return;
-    int64_t f0 = devices::speaker::FrameAt(Since());
-    int64_t k0 = SpeakerFrame(Base());
-    int64_t end = std::min<int64_t>(sound_.size() / 2, SpeakerFrame(Total()));
-    DWORD volume = O().volume[Device()];
-    float left = devices::speaker::LeftGain(volume), right = devices::speaker::RightGain(volume);
-    for (int64_t f = std::max(from, f0); f < to; ++f) {
-      int64_t k = k0 + (f - f0);
-      if (k >= end) break;
-      size_t out = static_cast<size_t>(f - from) * 2, in = static_cast<size_t>(k) * 2;
-      mix[out] += sound_[in] * left;
-      mix[out + 1] += sound_[in + 1] * right;
+    if (!Running() || Entries().empty()) return;
+    const WAVEFORMATEX& fmt = Format();
+    const int64_t f0 = devices::speaker::FrameAt(Since());
+    const uint64_t block = fmt.nBlockAlign, rate = fmt.nSamplesPerSec;
+    const uint64_t frames = Total() / block;  // frames queued since the last reset
+    const float left = devices::speaker::LeftGain(volume_), right = devices::speaker::RightGain(volume_);
+    // Speaker frames from the start of this run to the stream frame where it began.
+    const int64_t k0 = static_cast<int64_t>(Base() / block * devices::speaker::kRate / rate);
+    Reader reader(Entries(), fmt);
+    int64_t f = std::max(from, f0);
+    if (rate == static_cast<uint64_t>(devices::speaker::kRate)) {
+      uint64_t i = static_cast<uint64_t>(k0 + (f - f0));
+      while (f < to && i < frames) {
+        // A run of whole frames inside one buffer goes straight through.
+        uint64_t left_in_buffer = 0;
+        const uint8_t* p = reader.Span(i * block, &left_in_buffer);
+        uint64_t n = std::min<uint64_t>({static_cast<uint64_t>(to - f), frames - i, left_in_buffer / block});
+        float* out = mix + static_cast<size_t>(f - from) * 2;
+        if (n > 0 && fmt.wBitsPerSample == 16 && fmt.nChannels == 2) {
+          for (uint64_t j = 0; j < n; ++j, p += 4, out += 2) {
+            out[0] += static_cast<int16_t>(p[0] | (p[1] << 8)) * (left / 32768.0f);
+            out[1] += static_cast<int16_t>(p[2] | (p[3] << 8)) * (right / 32768.0f);
+          }
+        } else {
+          n = std::max<uint64_t>(n, 1);
+          for (uint64_t j = 0; j < n; ++j, out += 2) {
+            float l, r;
+            reader.Frame(i + j, &l, &r);
+            out[0] += l * left;
+            out[1] += r * right;
+          }
+        }
+        f += static_cast<int64_t>(n);
+        i += n;
+      }
+      return;
+    }
+    for (; f < to; ++f) {
+      uint64_t k = static_cast<uint64_t>(k0 + (f - f0));
+      uint64_t i = k * rate / devices::speaker::kRate;
+      if (i >= frames) break;
+      float part = static_cast<float>(k * rate % devices::speaker::kRate) / devices::speaker::kRate;
+      float l0, r0, l1 = 0, r1 = 0;
+      reader.Frame(i, &l0, &r0);
+      if (i + 1 < frames) reader.Frame(i + 1, &l1, &r1);
+      else l1 = l0, r1 = r0;
+      size_t out = static_cast<size_t>(f - from) * 2;
+      mix[out] += (l0 + (l1 - l0) * part) * left;
+      mix[out + 1] += (r0 + (r1 - r0) * part) * right;
     }
   }
 
  protected:
-  void Passed(uint64_t, uint64_t) override {}
+  // The speaker reads the buffers as they play: what has played is on the speaker before
+  // a buffer goes back to the program.
+  void Passed(uint64_t, uint64_t) override { devices::speaker::Render(); }
   void Finished(const Entry& e, uint64_t) override { e.header->dwFlags = (e.header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE; }
 
  private:
-  int64_t SpeakerFrame(uint64_t bytes) const {
-    return static_cast<int64_t>(bytes / Format().nBlockAlign * devices::speaker::kRate / Format().nSamplesPerSec);
-  }
-  std::vector<float> sound_;  // everything written since the last reset, as the speaker plays it
+  // Frames of the queued buffers by their number since the last reset, read from the
+  // program's memory; a frame may straddle two buffers.
+  class Reader {
+   public:
+    Reader(const std::deque<Entry>& entries, const WAVEFORMATEX& f) : entries_(entries), format_(f) {}
+    void Frame(uint64_t index, float* l, float* r) {
+      uint8_t bytes[4];
+      uint64_t at = index * format_.nBlockAlign;
+      for (unsigned b = 0; b < format_.nBlockAlign; ++b) bytes[b] = Byte(at + b);
+      int size = format_.wBitsPerSample / 8;
+      *l = Sample(bytes, size);
+      *r = format_.nChannels > 1 ? Sample(bytes + size, size) : *l;
+    }
+
+    // The program's bytes from stream byte `at` to the end of its buffer (*bytes of them),
+    // or null with *bytes 0 when no buffer holds it.
+    const uint8_t* Span(uint64_t at, uint64_t* bytes) {
+      Seek(at);
+      if (it_ == entries_.end() || at < it_->start || at >= it_->end) {
+        *bytes = 0;
+        return nullptr;
+      }
+      *bytes = it_->end - at;
+      return reinterpret_cast<const uint8_t*>(it_->header->lpData) + (at - it_->start);
+    }
+
+   private:
+    void Seek(uint64_t at) {
+      while (it_ != entries_.end() && at >= it_->end) ++it_;
+      while (it_ != entries_.begin() && (it_ == entries_.end() || at < it_->start)) --it_;
+    }
+    static float Sample(const uint8_t* p, int size) {
+      if (size == 1) return (p[0] - 128) / 128.0f;
+      return static_cast<int16_t>(p[0] | (p[1] << 8)) / 32768.0f;
+    }
+    uint8_t Byte(uint64_t at) {
+      Seek(at);
+      if (it_ == entries_.end() || at < it_->start || at >= it_->end) return format_.wBitsPerSample == 8 ? 128 : 0;
+      return reinterpret_cast<const uint8_t*>(it_->header->lpData)[at - it_->start];
+    }
+    const std::deque<Entry>& entries_;
+    const WAVEFORMATEX& format_;
+    std::deque<Entry>::const_iterator it_ = entries_.begin();
+  };
+
+  DWORD volume_;
 };
 
 void OutSound::Mix(int64_t from, int64_t to, float* mix) {
@@ -108,16 +195,13 @@ OutStream* Find(HWAVEOUT h) {
   return it == O().open.end() ? nullptr : it->second.get();
 }
 
-bool DeviceOpen(UINT device) {
-  return std::any_of(O().open.begin(), O().open.end(), [&](const auto& e) { return e.second->Device() == device; });
+int StreamsOn(UINT device) {
+  return static_cast<int>(
+      std::count_if(O().open.begin(), O().open.end(), [&](const auto& e) { return e.second->Device() == device; }));
 }
 
-// A device named by an open output or, cast to a handle, by its id.
+// A device named, cast to a handle, by its id.
 bool VolumeDevice(HWAVEOUT h, UINT* device) {
-  if (OutStream* s = Find(h)) {
-    *device = s->Device();
-    return true;
-  }
   uintptr_t id = Key(h);
   if (id >= OutputCount() || id >= kMaxDevices) return false;
   *device = static_cast<UINT>(id);
@@ -177,8 +261,8 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwf
   if ((r = CheckFormat(pwfx))) return done(r);
   if (query) return done(MMSYSERR_NOERROR);
   if (!devices::DeviceContext::Reachable(phwo, sizeof *phwo, 0, sizeof *phwo)) return done(MMSYSERR_INVALPARAM);
-  if (DeviceOpen(id)) return done(MMSYSERR_ALLOCATED);
-  auto stream = std::make_shared<OutStream>(id, *pwfx, true);
+  if (StreamsOn(id) >= kMaxStreams) return done(MMSYSERR_ALLOCATED);
+  auto stream = std::make_shared<OutStream>(id, *pwfx, O().volume[id]);
   uintptr_t handle = NewHandleValue();
   O().open[handle] = stream;
   devices::speaker::Add(std::make_shared<OutSound>(stream));
@@ -287,10 +371,18 @@ MMRESULT WINAPI waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume) {
   MMRESULT r;
   auto done = [&](MMRESULT result) { return Traced(result, "waveOutSetVolume", "%p 0x%08x", (void*)hwo, dwVolume); };
   if (WaveEnter("waveOutSetVolume", &r)) return done(r);
+  // A handle sets its own output's volume; a device id the device's, which every output
+  // open on it and the system sounds take.
+  if (OutStream* s = Find(hwo)) {
+    s->SetVolume(dwVolume);
+    return done(MMSYSERR_NOERROR);
+  }
   UINT device;
   if (!VolumeDevice(hwo, &device)) return done(MMSYSERR_INVALHANDLE);
   devices::speaker::Render();  // what sounded so far keeps the old volume
   O().volume[device] = dwVolume;
+  for (auto& [key, stream] : O().open)
+    if (stream->Device() == device) stream->SetVolume(dwVolume);
   return done(MMSYSERR_NOERROR);
 }
 
@@ -298,10 +390,11 @@ MMRESULT WINAPI waveOutGetVolume(HWAVEOUT hwo, LPDWORD pdwVolume) {
   MMRESULT r;
   auto done = [&](MMRESULT result) { return Traced(result, "waveOutGetVolume", "%p", (void*)hwo); };
   if (WaveEnter("waveOutGetVolume", &r)) return done(r);
-  UINT device;
-  if (!VolumeDevice(hwo, &device)) return done(MMSYSERR_INVALHANDLE);
+  OutStream* s = Find(hwo);
+  UINT device = 0;
+  if (!s && !VolumeDevice(hwo, &device)) return done(MMSYSERR_INVALHANDLE);
   if (!devices::DeviceContext::Reachable(pdwVolume, sizeof *pdwVolume, 0, sizeof *pdwVolume)) return done(MMSYSERR_INVALPARAM);
-  *pdwVolume = O().volume[device];
+  *pdwVolume = s ? s->Volume() : O().volume[device];
   return done(MMSYSERR_NOERROR);
 }
 

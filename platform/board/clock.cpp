@@ -31,7 +31,17 @@ struct ClockState {
   std::map<EventId, Millis> whenById;
   StallHandler stall;
   int running = 0;  // nesting of RunDue, so an event that waits does not recurse forever
+  // A program that takes input in a loop without ever waiting: how many input points it
+  // passed at one instant of the virtual clock (spinAt).
+  Millis spinAt = 0;
+  uint64_t spins = 0;
 };
+
+// Input points a program may pass at one instant before board time moves on without it:
+// each one after these lets a millisecond pass, so a program that retrieves input and
+// never waits (a faulted dispatch, a busy loop) still sees its timers, the script's grace
+// and the exit guard.
+constexpr uint64_t kInputPointsPerInstant = 1000;
 
 ClockState& State() {
   static ClockState& s = *new ClockState;
@@ -57,7 +67,8 @@ void RealSleep(std::optional<Millis> until, WaitKind kind) {
   int peer = kind == WaitKind::Input ? peers::Fd() : -1;
   if (fd >= 0 || (peer >= 0 && timeout >= 0)) {
     pollfd p[2] = {{fd, POLLIN, 0}, {peer, POLLIN, 0}};
-    poll(p, 2, timeout);
+    int ready = poll(p, 2, timeout);
+    if (peer >= 0) peers::Polled(ready > 0 && (p[1].revents & POLLIN));
     return;
   }
   if (timeout < 0) {
@@ -91,6 +102,8 @@ void ResetClock() {
   s.events.clear();
   s.whenById.clear();
   s.stall = nullptr;
+  s.spinAt = 0;
+  s.spins = 0;
 }
 
 EventId At(Millis when, std::function<void()> fn) {
@@ -132,8 +145,41 @@ void RunDue() {
   }
 }
 
+namespace {
+
+// Counts an input point on the virtual clock; past the limit, a millisecond passes.
+void CountInputPoint(ClockState& s) {
+  if (s.virtualNow != s.spinAt) {
+    s.spinAt = s.virtualNow;
+    s.spins = 0;
+  }
+  if (++s.spins <= kInputPointsPerInstant) return;
+  s.spinAt = ++s.virtualNow;
+  s.spins = kInputPointsPerInstant;
+}
+
+// After the session closed nothing runs: no event, no script line, no peer. A wait only
+// lets time pass to its deadline (program globals that sleep while they are destroyed).
+bool WaitAfterSession(ClockState& s, const std::function<bool()>& ready, std::optional<Millis> deadline) {
+  for (;;) {
+    if (ready && ready()) return true;
+    Millis now = Now();
+    if (deadline && now >= *deadline) return ready ? ready() : false;
+    if (!deadline) {
+      if (s.stall) s.stall(); else DefaultStall();
+      return ready ? ready() : false;
+    }
+    if (s.isVirtual) s.virtualNow = *deadline;
+    else RealSleep(deadline, WaitKind::Plain);
+  }
+}
+
+}  // namespace
+
 bool WaitUntil(const std::function<bool()>& ready, std::optional<Millis> deadline, WaitKind kind) {
   auto& s = State();
+  if (SessionPhase() != Phase::Open) return WaitAfterSession(s, ready, deadline);
+  if (kind == WaitKind::Input && s.isVirtual) CountInputPoint(s);
   for (;;) {
     RunDue();
     if (kind == WaitKind::Input) {

@@ -34,6 +34,13 @@ std::vector<Fault>& Faults() {
   return faults;
 }
 
+// The faultable calls this session has entered: the first entry of each is traced on
+// "call", so a fault walk learns which calls a run reaches.
+std::vector<bool>& Reached() {
+  static std::vector<bool>& reached = *new std::vector<bool>(calls::kCount);
+  return reached;
+}
+
 // A whole number that fits 64 bits; a sign, a blank or an overflow is no number.
 bool ParseNumber(const std::string& text, uint64_t* out) {
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
@@ -192,7 +199,10 @@ bool AddList(const std::string& specs, std::string* error) {
   return true;
 }
 
-void Clear() { Faults().clear(); }
+void Clear() {
+  Faults().clear();
+  Reached().assign(calls::kCount, false);
+}
 
 bool CallFails(size_t call, uint32_t* code) {
   const char* name = calls::kTable[call].name;
@@ -206,6 +216,10 @@ bool CallFails(size_t call, uint32_t* code) {
       return false;
     case Phase::Open:
       break;
+  }
+  if (auto& reached = Reached(); !reached[call]) {
+    reached[call] = true;
+    trace::Log("call", "%s", name);
   }
   auto& all = Faults();
   if (all.empty()) return false;

@@ -51,4 +51,10 @@ std::string Slide(long id, long pos) { return Current().slide ? Current().slide(
 
 std::string Type(long id, const std::string& text) { return Current().type ? Current().type(id, text) : kNoWindows; }
 
+bool Queue(std::function<void()> action) {
+  if (Current().queue) return Current().queue(std::move(action));
+  action();
+  return true;
+}
+
 }  // namespace board::input

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "board/host_files.h"
 #include "board/session.h"
 #include "board/trace.h"
 
@@ -31,6 +34,7 @@ constexpr size_t kMaxText = 1024;         // class names and titles, escaped
 constexpr int kAnswerMillis = 5000;       // how long a sender waits for the answer
 constexpr int kReceiveMillis = 250;       // how long a receiver waits for a request's bytes
 constexpr int kServedPerCall = 16;        // requests answered per Serve, so a flood cannot hold the program
+constexpr int64_t kLookMillis = 10;       // a program that never sleeps on the socket looks at it this often
 
 struct Wire {
   uint32_t magic;
@@ -50,8 +54,28 @@ struct PeersState {
   int listenFd = -1;
   pid_t owner = 0;     // the process that opened them (a forked child leaves them alone)
   bool published = false;
+  bool readable = false;  // the last look at the socket found a request waiting
+  int64_t lookedAt = -kLookMillis;  // host milliseconds of that look
   Handler handler;
 };
+
+// This process's id, asked once (and again in a forked child).
+pid_t g_self = 0;
+void ForgetSelf() { g_self = 0; }
+pid_t Self() {
+  if (g_self == 0) {
+    static const bool once = [] { return pthread_atfork(nullptr, nullptr, ForgetSelf) == 0; }();
+    (void)once;
+    g_self = getpid();
+  }
+  return g_self;
+}
+
+int64_t HostMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 PeersState& State() {
   static PeersState& s = *new PeersState;
@@ -64,7 +88,7 @@ std::string SocketName(int pid) { return std::to_string(pid) + ".sock"; }
 // are its parent's.
 void Adopt() {
   auto& s = State();
-  if (s.owner == 0 || s.owner == getpid()) return;
+  if (s.owner == 0 || s.owner == Self()) return;
   if (s.listenFd >= 0) close(s.listenFd);
   if (s.dirFd >= 0) close(s.dirFd);
   Handler keep = std::move(s.handler);
@@ -91,7 +115,7 @@ bool OpenFolder() {
     return false;
   }
   s.dirFd = fd;
-  s.owner = getpid();
+  s.owner = Self();
   return true;
 }
 
@@ -194,10 +218,14 @@ bool ParseLine(const std::string& line, WindowEntry* e) {
 
 std::vector<WindowEntry> ReadList() {
   std::vector<WindowEntry> list;
-  int fd = openat(State().dirFd, kListName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return list;
+  // Opened only when it is a plain file: a FIFO there would block the program for ever.
+  int fd = OpenPlainFileAt(State().dirFd, kListName, O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno != ENOENT) trace::Log("win", "peers: the window list is no list of ours; ignored");
+    return list;
+  }
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxList) {
+  if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) > kMaxList) {
     close(fd);
     trace::Log("win", "peers: the window list is no list of ours; ignored");
     return list;
@@ -233,7 +261,7 @@ bool WriteList(const std::vector<WindowEntry>& list) {
     std::snprintf(head, sizeof head, "%d %08X ", e.pid, e.handle);
     text += head + Escape(e.className) + " " + Escape(e.title) + "\n";
   }
-  std::string temp = std::string(kListName) + "." + std::to_string(getpid()) + ".new";
+  std::string temp = std::string(kListName) + "." + std::to_string(Self()) + ".new";
   unlinkat(dir, temp.c_str(), 0);
   int fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -252,7 +280,7 @@ bool WriteList(const std::vector<WindowEntry>& list) {
 }
 
 bool Alive(int pid) {
-  if (pid == getpid()) return true;
+  if (pid == Self()) return true;
   if (kill(pid, 0) != 0 && errno == ESRCH) return false;
   struct stat st{};
   return fstatat(State().dirFd, SocketName(pid).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode);
@@ -294,11 +322,11 @@ bool Address(int pid, sockaddr_un* addr) {
 bool Listen() {
   auto& s = State();
   if (s.listenFd >= 0) return true;
-  std::string name = SocketName(getpid());
+  std::string name = SocketName(Self());
   unlinkat(s.dirFd, name.c_str(), 0);  // left by an earlier process that had this number
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   sockaddr_un addr;
-  if (fd < 0 || !Address(getpid(), &addr) || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+  if (fd < 0 || !Address(Self(), &addr) || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(fd, 16) != 0) {
     if (fd >= 0) close(fd);
     trace::Log("win", "peers: cannot open this program's socket (%s)", std::strerror(errno));
@@ -366,9 +394,9 @@ bool Publish(const std::vector<WindowEntry>& mine) {
   if (!lock.held()) return false;
   auto list = ReadList();
   DropDead(&list);
-  std::erase_if(list, [](const WindowEntry& e) { return e.pid == getpid(); });
+  std::erase_if(list, [](const WindowEntry& e) { return e.pid == Self(); });
   for (auto e : mine) {
-    e.pid = getpid();
+    e.pid = Self();
     list.push_back(std::move(e));
   }
   if (!WriteList(list)) {
@@ -388,12 +416,12 @@ std::vector<WindowEntry> OtherWindows() {
   auto list = ReadList();
   DropDead(&list);
   for (auto& e : list)
-    if (e.pid != getpid()) others.push_back(std::move(e));
+    if (e.pid != Self()) others.push_back(std::move(e));
   return others;
 }
 
 Status Send(int pid, const Request& request) {
-  if (pid <= 0 || pid == getpid() || !OpenFolder()) return Status::NoPeer;
+  if (pid <= 0 || pid == Self() || !OpenFolder()) return Status::NoPeer;
   struct stat st{};
   sockaddr_un addr;
   if (fstatat(State().dirFd, SocketName(pid).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode) ||
@@ -441,12 +469,28 @@ void SetHandler(Handler handler) { State().handler = std::move(handler); }
 
 int Fd() {
   auto& s = State();
-  return s.owner == getpid() ? s.listenFd : -1;
+  return s.owner == Self() ? s.listenFd : -1;
+}
+
+void Polled(bool readable) {
+  auto& s = State();
+  s.lookedAt = HostMillis();
+  s.readable = s.readable || readable;
 }
 
 void Serve() {
   auto& s = State();
-  if (s.listenFd < 0 || s.owner != getpid()) return;
+  if (s.listenFd < 0 || s.owner != Self()) return;
+  // Requests are taken only when the socket has one: the real clock's sleep watches it;
+  // a program that does not sleep there has it looked at now and then.
+  if (!s.readable) {
+    int64_t now = HostMillis();
+    if (now - s.lookedAt < kLookMillis) return;
+    s.lookedAt = now;
+    pollfd p{s.listenFd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
+  }
+  s.readable = false;
   for (int i = 0; i < kServedPerCall; ++i) {
     int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
@@ -462,11 +506,11 @@ void Leave() {
     ListLock lock;
     if (lock.held()) {
       auto list = ReadList();
-      std::erase_if(list, [](const WindowEntry& e) { return e.pid == getpid(); });
+      std::erase_if(list, [](const WindowEntry& e) { return e.pid == Self(); });
       WriteList(list);
     }
   }
-  if (s.listenFd >= 0 && s.dirFd >= 0) unlinkat(s.dirFd, SocketName(getpid()).c_str(), 0);
+  if (s.listenFd >= 0 && s.dirFd >= 0) unlinkat(s.dirFd, SocketName(Self()).c_str(), 0);
   if (s.listenFd >= 0) close(s.listenFd);
   if (s.dirFd >= 0) close(s.dirFd);
   Handler keep = std::move(s.handler);

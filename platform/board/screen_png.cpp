@@ -1,25 +1,46 @@
 // Writes the board's screen as a PNG, so a person can look at what a program shows.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "board/screen.h"
 
 namespace board {
+namespace {
+
+// libpng reports a failure here; the encoder then jumps back to WritePng.
+struct Failure {
+  std::string why;
+};
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<Failure*>(png_get_error_ptr(png));
+  // A failed write leaves the host's reason in errno; libpng's text says only what failed.
+  failure->why = errno ? std::string(message) + ": " + std::strerror(errno) : message;
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+}  // namespace
 
 bool Screen::WritePng(const std::string& path, std::string* error) const {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    *error = "cannot write " + path;
+    *error = std::strerror(errno);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  Failure failure;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
+  errno = 0;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    *error = "PNG encoder failed for " + path;
+    *error = failure.why.empty() ? "the PNG encoder failed" : failure.why;
     return false;
   }
   png_init_io(png, f);
@@ -38,7 +59,17 @@ bool Screen::WritePng(const std::string& path, std::string* error) const {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  // What is still buffered is written now; a full disk shows here.
+  if (std::fflush(f) != 0 || std::ferror(f)) {
+    *error = std::strerror(errno);
+    std::fclose(f);
+    return false;
+  }
+  if (std::fclose(f) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace board

@@ -10,9 +10,10 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
-#include <sstream>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <winuser.h>
@@ -36,36 +37,38 @@ struct Word : std::string {
 };
 using Words = std::vector<Word>;
 
+// A key with the modifiers held around it: `alt+/`, `ctrl+shift+A`.
+struct Chord {
+  long vk = 0;
+  std::vector<long> modifiers;  // in the order given: pressed in this order, released in reverse
+};
+
+struct Command;
+struct Line;
+
+// What a line says, parsed once when it is read; each command uses the fields it needs.
+struct Args {
+  long number = 0;                       // wait: milliseconds; select, slider, type: the control id; button: its id
+  long x = 0, y = 0;                     // click at a point, mouse; slider: the position in x
+  bool atPoint = false;                  // click X Y
+  Chord chord;                           // key
+  input::KeyEdge keyEdge = input::KeyEdge::Press;
+  input::MouseEdge mouseEdge = input::MouseEdge::Move;
+  input::ControlRef control;             // click ID|"TEXT"
+  input::ItemRef item;                   // select
+  std::string key;                       // set: the setting
+  std::string text;                      // set: its value; menu: the spec; type: the text; file: the path;
+                                         // screenshot: the path; fault: the spec
+  std::string channel, pattern;          // on
+  std::shared_ptr<const Line> command;   // on: the line it runs
+};
+
 struct Line {
   std::string source;  // "script:12" or "console"
-  Words words;
+  std::string text;    // its words, for the trace
+  const Command* command = nullptr;
+  Args args;
 };
-
-struct ScriptState {
-  std::vector<Line> lines;
-  size_t next = 0;
-  Millis dueAt = 0;       // the next line may run from this time on
-  bool console = false;   // lines keep arriving on standard input
-  bool consoleOpen = false;
-  std::string consoleBuffer;
-  bool hasInput = false;  // a script or the console drives this run
-  bool ended = false;     // the last line has run: the grace period is counting
-  bool running = false;   // a line is running (a line can open a modal loop)
-  // `on` lines that are armed: each runs its command whenever a matching trace line is logged.
-  struct Trigger {
-    std::string source;
-    std::string channel;
-    std::string pattern;
-    Words command;
-  };
-  std::vector<Trigger> triggers;
-  bool firing = false;    // a trigger's command is running; its own trace lines fire nothing
-};
-
-ScriptState& State() {
-  static ScriptState& s = *new ScriptState;
-  return s;
-}
 
 bool ParseNumber(const std::string& text, long* out) {
   if (text.empty()) return false;
@@ -136,12 +139,6 @@ bool ParseKey(const std::string& word, long* vk) {
     }
   return Lookup(kKeys, word, vk) && *vk > 0 && *vk < 256;
 }
-
-// A key with the modifiers held around it: `alt+/`, `ctrl+shift+A`.
-struct Chord {
-  long vk = 0;
-  std::vector<long> modifiers;  // in the order given: pressed in this order, released in reverse
-};
 
 bool ParseChord(const std::string& word, Chord* chord) {
   static const NamedCode kModifiers[] = {{"alt+", VK_MENU}, {"ctrl+", VK_CONTROL}, {"shift+", VK_SHIFT}};
@@ -226,24 +223,66 @@ std::string Join(const Words& w, size_t from) {
   return s;
 }
 
+// The longest line a script or the console may hold: longer is no line of this language.
+constexpr size_t kLongestLine = 65536;
+
+struct ScriptState {
+  std::vector<Line> lines;
+  size_t next = 0;
+  Millis dueAt = 0;       // the next line may run from this time on
+  bool console = false;   // lines keep arriving on standard input
+  bool consoleOpen = false;
+  std::string consoleBuffer;
+  bool consoleSkipping = false;  // dropping the rest of a console line that grew too long
+  bool hasInput = false;  // a script or the console drives this run
+  bool ended = false;     // the last line has run: the grace period is counting
+  bool running = false;   // a line is running (a line can open a modal loop)
+  bool awaiting = false;  // a line's input waits in the program's queue: the next line waits for it
+  // `on` lines that are armed: each runs its command whenever a matching trace line is logged.
+  struct Trigger {
+    std::string channel;
+    std::string pattern;
+    std::shared_ptr<const Line> command;
+  };
+  std::vector<Trigger> triggers;
+  bool firing = false;    // a trigger's command is running; its own trace lines fire nothing
+};
+
+ScriptState& State() {
+  static ScriptState& s = *new ScriptState;
+  return s;
+}
+
 void Complain(const Line& line, const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", line.source.c_str(), what.c_str());
+}
+
+void ComplainUnlessDone(const Line& line, const std::string& why) {
+  if (!why.empty()) Complain(line, why);
 }
 
 void Arm(const Line& line);
 void Execute(const Line& line);
 bool SplitWords(const std::string& text, Words* words, std::string* error);
 
-// One line of the language: its name, the check of its form (an empty text when it is
-// good; `console` says where it was typed), and what it does when it runs.
-struct Command {
-  const char* name;
-  std::string (*check)(const Words& w, bool console);
-  void (*run)(const Line& line);
-  bool triggered;  // may be the command of an `on` line: it only looks at or arms the board
+// How a line reaches the program.
+enum class Reach {
+  Board,   // it acts on the board itself, at once
+  Queue,   // it acts as the user: through the program's input queue, and the next line waits until the
+           // program has taken it, so that a box it opens can be answered by that line
 };
 
-std::string TakesNothing(const Words& w, bool) {
+// One line of the language: its name, its parse (an empty text when the form is good;
+// `console` says where it was typed), and what it does when it runs.
+struct Command {
+  const char* name;
+  std::string (*parse)(const Words& w, bool console, Args* a);
+  void (*run)(const Line& line);
+  bool triggered;  // may be the command of an `on` line: it only looks at or arms the board
+  Reach reach = Reach::Board;
+};
+
+std::string TakesNothing(const Words& w, bool, Args*) {
   return w.size() == 1 ? "" : "'" + w[0] + "' takes nothing";
 }
 
@@ -252,48 +291,44 @@ void AnswerButton(const Line& line, int id) {
 }
 
 const Command* FindCommand(const std::string& name);
+std::string ParseLine(const Words& w, bool console, const std::string& source, Line* line);
 
 const Command kCommands[] = {
     {"set",
-     [](const Words& w, bool console) -> std::string {
+     [](const Words& w, bool console, Args* a) -> std::string {
        if (w.size() < 3) return "'set' takes a key and a value";
        // Settings shape the board before the program starts; typed later they would change nothing.
        if (console) return "'set' configures the board before the program starts: put it in a script";
+       a->key = w[1];
+       a->text = Join(w, 2);
        return "";
      },
      [](const Line& line) {
        std::string why;
-       if (!settings::Set(line.words[1], Join(line.words, 2), &why)) Complain(line, why);
+       if (!settings::Set(line.args.key, line.args.text, &why)) Complain(line, why);
      },
      false},
     {"wait",
-     [](const Words& w, bool) -> std::string {
-       long v = 0;
-       if (w.size() != 2 || !ParseNumber(w[1], &v) || v < 0) return "'wait' takes a number of milliseconds";
-       if (v > kLongestWait) return "'wait' takes at most " + std::to_string(kLongestWait) + " milliseconds";
+     [](const Words& w, bool, Args* a) -> std::string {
+       if (w.size() != 2 || !ParseNumber(w[1], &a->number) || a->number < 0)
+         return "'wait' takes a number of milliseconds";
+       if (a->number > kLongestWait) return "'wait' takes at most " + std::to_string(kLongestWait) + " milliseconds";
        return "";
      },
-     [](const Line& line) {
-       long v = 0;
-       ParseNumber(line.words[1], &v);
-       State().dueAt = Now() + static_cast<Millis>(v);
-     },
+     [](const Line& line) { State().dueAt = Now() + static_cast<Millis>(line.args.number); },
      false},
     {"key",
-     [](const Words& w, bool) -> std::string {
-       Chord chord;
+     [](const Words& w, bool, Args* a) -> std::string {
        size_t n = w.size() - 1;
-       if (n < 1 || n > 2 || !ParseChord(w[1], &chord))
+       if (n < 1 || n > 2 || !ParseChord(w[1], &a->chord))
          return "'key' takes a key (VK_RETURN, ... or a number) and down or up";
        if (n == 2 && w[2] != "down" && w[2] != "up") return "'key' edge must be down or up";
+       if (n == 2) a->keyEdge = w[2] == "down" ? input::KeyEdge::Down : input::KeyEdge::Up;
        return "";
      },
      [](const Line& line) {
-       const auto& w = line.words;
-       Chord chord;
-       ParseChord(w[1], &chord);
-       input::KeyEdge edge = input::KeyEdge::Press;
-       if (w.size() == 3) edge = w[2] == "down" ? input::KeyEdge::Down : input::KeyEdge::Up;
+       const Chord& chord = line.args.chord;
+       input::KeyEdge edge = line.args.keyEdge;
        // The modifiers go down before the key and come up after it.
        if (edge != input::KeyEdge::Up)
          for (long m : chord.modifiers) input::Key(static_cast<uint32_t>(m), input::KeyEdge::Down);
@@ -304,101 +339,59 @@ const Command kCommands[] = {
      },
      false},
     {"click",
-     [](const Words& w, bool) -> std::string {
-       input::ControlRef control;
-       long x = 0, y = 0;
-       bool atPoint = false;
-       if (!ParseClick(w, &control, &x, &y, &atPoint))
+     [](const Words& w, bool, Args* a) -> std::string {
+       if (!ParseClick(w, &a->control, &a->x, &a->y, &a->atPoint))
          return "'click' takes a control id, its \"text\" or a point X Y (0 to 4095)";
        return "";
      },
      [](const Line& line) {
-       input::ControlRef control;
-       long x = 0, y = 0;
-       bool atPoint = false;
-       ParseClick(line.words, &control, &x, &y, &atPoint);
-       std::string why = atPoint ? input::ClickAt(x, y) : input::Click(control);
-       if (!why.empty()) Complain(line, why);
+       const Args& a = line.args;
+       ComplainUnlessDone(line, a.atPoint ? input::ClickAt(a.x, a.y) : input::Click(a.control));
      },
      false},
     {"mouse",
-     [](const Words& w, bool) -> std::string {
-       long x = 0, y = 0;
-       if (w.size() != 4 || (w[1] != "down" && w[1] != "up" && w[1] != "move") || !ParseCoordinate(w[2], &x) ||
-           !ParseCoordinate(w[3], &y))
+     [](const Words& w, bool, Args* a) -> std::string {
+       if (w.size() != 4 || (w[1] != "down" && w[1] != "up" && w[1] != "move") || !ParseCoordinate(w[2], &a->x) ||
+           !ParseCoordinate(w[3], &a->y))
          return "'mouse' takes down, up or move and a point X Y (0 to 4095)";
+       a->mouseEdge = w[1] == "down" ? input::MouseEdge::Down
+                      : w[1] == "up" ? input::MouseEdge::Up
+                                     : input::MouseEdge::Move;
        return "";
      },
-     [](const Line& line) {
-       const auto& w = line.words;
-       long x = 0, y = 0;
-       ParseCoordinate(w[2], &x);
-       ParseCoordinate(w[3], &y);
-       input::MouseEdge edge = w[1] == "down" ? input::MouseEdge::Down
-                               : w[1] == "up" ? input::MouseEdge::Up
-                                              : input::MouseEdge::Move;
-       std::string why = input::Mouse(edge, x, y);
-       if (!why.empty()) Complain(line, why);
-     },
+     [](const Line& line) { ComplainUnlessDone(line, input::Mouse(line.args.mouseEdge, line.args.x, line.args.y)); },
      false},
     {"menu",
-     [](const Words& w, bool) -> std::string {
-       std::string spec;
-       if (w.size() != 2 || !ParseMenu(w[1], &spec)) return "'menu' takes a command id or \"Popup/Item\"";
+     [](const Words& w, bool, Args* a) -> std::string {
+       if (w.size() != 2 || !ParseMenu(w[1], &a->text)) return "'menu' takes a command id or \"Popup/Item\"";
        return "";
      },
-     [](const Line& line) {
-       std::string spec;
-       ParseMenu(line.words[1], &spec);
-       std::string why = input::Menu(spec);
-       if (!why.empty()) Complain(line, why);
-     },
-     false},
+     [](const Line& line) { ComplainUnlessDone(line, input::Menu(line.args.text)); },
+     false, Reach::Queue},
     {"select",
-     [](const Words& w, bool) -> std::string {
-       long id = 0;
-       input::ItemRef item;
-       if (w.size() != 3 || !ParseControlId(w[1], &id) || !ParseItem(w[2], &item))
+     [](const Words& w, bool, Args* a) -> std::string {
+       if (w.size() != 3 || !ParseControlId(w[1], &a->number) || !ParseItem(w[2], &a->item))
          return "'select' takes a control id and an entry's index or \"text\"";
        return "";
      },
-     [](const Line& line) {
-       long id = 0;
-       input::ItemRef item;
-       ParseControlId(line.words[1], &id);
-       ParseItem(line.words[2], &item);
-       std::string why = input::Select(id, item);
-       if (!why.empty()) Complain(line, why);
-     },
-     false},
+     [](const Line& line) { ComplainUnlessDone(line, input::Select(line.args.number, line.args.item)); },
+     false, Reach::Queue},
     {"slider",
-     [](const Words& w, bool) -> std::string {
-       long id = 0, pos = 0;
-       if (w.size() != 3 || !ParseControlId(w[1], &id) || !ParsePosition(w[2], &pos))
+     [](const Words& w, bool, Args* a) -> std::string {
+       if (w.size() != 3 || !ParseControlId(w[1], &a->number) || !ParsePosition(w[2], &a->x))
          return "'slider' takes a control id and a position";
        return "";
      },
-     [](const Line& line) {
-       long id = 0, pos = 0;
-       ParseControlId(line.words[1], &id);
-       ParsePosition(line.words[2], &pos);
-       std::string why = input::Slide(id, pos);
-       if (!why.empty()) Complain(line, why);
-     },
-     false},
+     [](const Line& line) { ComplainUnlessDone(line, input::Slide(line.args.number, line.args.x)); },
+     false, Reach::Queue},
     {"type",
-     [](const Words& w, bool) -> std::string {
-       long id = 0;
-       if (w.size() != 3 || !ParseControlId(w[1], &id)) return "'type' takes a control id and a \"text\"";
+     [](const Words& w, bool, Args* a) -> std::string {
+       if (w.size() != 3 || !ParseControlId(w[1], &a->number)) return "'type' takes a control id and a \"text\"";
+       a->text = w[2];
        return "";
      },
-     [](const Line& line) {
-       long id = 0;
-       ParseControlId(line.words[1], &id);
-       std::string why = input::Type(id, line.words[2]);
-       if (!why.empty()) Complain(line, why);
-     },
-     false},
+     [](const Line& line) { ComplainUnlessDone(line, input::Type(line.args.number, line.args.text)); },
+     false, Reach::Queue},
     {"close", TakesNothing,
      [](const Line& line) {
        if (!input::CloseActive()) Complain(line, "no window to close");
@@ -407,52 +400,53 @@ const Command kCommands[] = {
     {"ok", TakesNothing, [](const Line& line) { AnswerButton(line, IDOK); }, false},
     {"cancel", TakesNothing, [](const Line& line) { AnswerButton(line, IDCANCEL); }, false},
     {"button",
-     [](const Words& w, bool) -> std::string {
-       long v = 0;
-       if (w.size() != 2 || !Lookup(kButtons, w[1], &v)) return "'button' takes a button id (IDYES, ... or a number)";
+     [](const Words& w, bool, Args* a) -> std::string {
+       if (w.size() != 2 || !Lookup(kButtons, w[1], &a->number))
+         return "'button' takes a button id (IDYES, ... or a number)";
+       return "";
+     },
+     [](const Line& line) { AnswerButton(line, static_cast<int>(line.args.number)); },
+     false},
+    {"file",
+     [](const Words& w, bool, Args* a) -> std::string {
+       if (w.size() != 2 || w[1].empty()) return "'file' takes a path in quotes, or cancel";
+       a->text = w[1];
        return "";
      },
      [](const Line& line) {
-       long id = 0;
-       Lookup(kButtons, line.words[1], &id);
-       AnswerButton(line, static_cast<int>(id));
-     },
-     false},
-    {"file",
-     [](const Words& w, bool) -> std::string {
-       return w.size() == 2 && !w[1].empty() ? "" : "'file' takes a path in quotes, or cancel";
-     },
-     [](const Line& line) {
-       const std::string& arg = line.words[1];
+       const std::string& arg = line.args.text;
        input::Answer a{arg == "cancel" ? input::Answer::Kind::FileCancel : input::Answer::Kind::File, 0, arg};
        if (!input::AnswerPrompt(a)) Complain(line, "no file dialog is up");
      },
      false},
     {"screenshot",
-     [](const Words& w, bool) -> std::string {
+     [](const Words& w, bool, Args* a) -> std::string {
        if (w.size() != 2) return "'screenshot' takes a file name";
        std::string why;
-       return CheckBoardPath(w[1], &why) ? "" : "'screenshot': " + why;
+       if (!CheckBoardPath(w[1], &why)) return "'screenshot': " + why;
+       a->text = w[1];
+       return "";
      },
      [](const Line& line) {
        std::string why;
        auto write = [](const std::string& host, std::string* e) { return TheScreen().WritePng(host, e); };
-       if (!WriteBoardFile(line.words[1], write, &why)) Complain(line, why);
+       if (!WriteBoardFile(line.args.text, write, &why)) Complain(line, why);
      },
      true},
     {"fault",
-     [](const Words& w, bool) -> std::string {
+     [](const Words& w, bool, Args* a) -> std::string {
        if (w.size() < 2) return "'fault' takes a fault";
        std::string why;
-       return faults::Validate(Join(w, 1), &why) ? "" : why;
+       a->text = Join(w, 1);
+       return faults::Validate(a->text, &why) ? "" : why;
      },
      [](const Line& line) {
        std::string why;
-       if (!faults::Add(Join(line.words, 1), &why)) Complain(line, why);
+       if (!faults::Add(line.args.text, &why)) Complain(line, why);
      },
      true},
     {"on",
-     [](const Words& w, bool console) -> std::string {
+     [](const Words& w, bool console, Args* a) -> std::string {
        // on CHANNEL PATTERN COMMAND...: COMMAND is one of the lines that only look at or arm the board.
        if (w.size() < 4) return "'on' takes a trace channel, a pattern and a command";
        bool known = false;
@@ -461,8 +455,13 @@ const Command kCommands[] = {
        if (w[2].empty()) return "'on': empty pattern";
        const Command* command = FindCommand(w[3]);
        if (!command || !command->triggered) return "'on' runs screenshot, show or fault";
-       std::string bad = command->check(Words(w.begin() + 3, w.end()), console);
-       return bad.empty() ? "" : "'on': " + bad;
+       auto line = std::make_shared<Line>();
+       std::string bad = ParseLine(Words(w.begin() + 3, w.end()), console, "", line.get());
+       if (!bad.empty()) return "'on': " + bad;
+       a->channel = w[1];
+       a->pattern = w[2];
+       a->command = std::move(line);
+       return "";
      },
      Arm, false},
     {"show", TakesNothing, [](const Line&) { input::Show(stderr); }, true},
@@ -475,11 +474,15 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-// Checks a line's form. Returns an empty text when it is good.
-std::string CheckLine(const Words& w, bool console) {
+// Parses a line's words into *line. Returns an empty text when it is good, else what is wrong.
+std::string ParseLine(const Words& w, bool console, const std::string& source, Line* line) {
   const Command* c = FindCommand(w[0]);
   if (!c) return "unknown command '" + w[0] + "'";
-  return c->check(w, console);
+  line->source = source;
+  line->text = Join(w, 0);
+  line->command = c;
+  line->args = Args{};
+  return c->parse(w, console, &line->args);
 }
 
 // A pattern matches a whole trace line, or its beginning up to the end of a word:
@@ -497,23 +500,38 @@ void FireTriggers(const char* channel, const char* text) {
   size_t armed = s.triggers.size();
   for (size_t i = 0; i < armed; ++i) {
     auto trigger = s.triggers[i];
-    if (trigger.channel == channel && Matches(trigger.pattern, text)) Execute(Line{trigger.source, trigger.command});
+    if (trigger.channel == channel && Matches(trigger.pattern, text)) Execute(*trigger.command);
   }
   s.firing = false;
 }
 
 void Arm(const Line& line) {
   auto& s = State();
-  const auto& w = line.words;
-  s.triggers.push_back({line.source, w[1], w[2], Words(w.begin() + 3, w.end())});
+  auto command = std::make_shared<Line>(*line.args.command);
+  command->source = line.source;
+  s.triggers.push_back({line.args.channel, line.args.pattern, std::move(command)});
   trace::SetWatcher(FireTriggers);
-  trace::Watch(w[1]);
+  trace::Watch(line.args.channel);
 }
 
-// Runs one line; a `wait` sets when the next one may run.
+// Runs one line; a `wait` sets when the next one may run. A line that acts as the user
+// goes into the program's queue; the program carries it out when it takes its input.
 void Execute(const Line& line) {
-  trace::Log("script", "%s: %s", line.source.c_str(), Join(line.words, 0).c_str());
-  if (const Command* c = FindCommand(line.words[0])) c->run(line);
+  trace::Log("script", "%s: %s", line.source.c_str(), line.text.c_str());
+  if (line.command->reach == Reach::Board) {
+    line.command->run(line);
+    return;
+  }
+  auto& s = State();
+  s.awaiting = true;
+  bool queued = input::Queue([line] {
+    State().awaiting = false;
+    line.command->run(line);
+  });
+  if (!queued) {
+    s.awaiting = false;
+    Complain(line, "the program's input queue is full");
+  }
 }
 
 void StartGrace() {
@@ -530,7 +548,41 @@ void StartGrace() {
   });
 }
 
-// Takes what has arrived on the console, without blocking.
+// What is wrong with a line's bytes before its words are read: a NUL (a text file's line
+// has none, and everything after it would be lost) or a length no line of the language has.
+std::string CheckBytes(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return "the line holds a NUL byte";
+  if (text.size() > kLongestLine) return "the line is longer than " + std::to_string(kLongestLine) + " bytes";
+  return "";
+}
+
+// A console line: checked and parsed, then queued to run in turn.
+void TakeConsoleLine(std::string text) {
+  auto& s = State();
+  Line line;
+  line.source = "console";
+  if (std::string bad = CheckBytes(text); !bad.empty()) {
+    Complain(line, bad);
+    return;
+  }
+  if (auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
+  Words words;
+  std::string why;
+  if (!SplitWords(text, &words, &why)) {
+    Complain(line, why);
+    return;
+  }
+  if (words.empty()) return;
+  if (std::string bad = ParseLine(words, true, "console", &line); !bad.empty()) {
+    Complain(line, bad);
+    return;
+  }
+  s.lines.push_back(std::move(line));
+}
+
+// Takes what has arrived on the console, without blocking. A line that grows past the
+// longest a line may be is refused as soon as it does, and the rest of it dropped as it
+// comes, so a runaway line costs no more memory than a long one.
 void ReadConsole() {
   auto& s = State();
   if (!s.consoleOpen) return;
@@ -543,28 +595,29 @@ void ReadConsole() {
       s.consoleOpen = false;
       break;
     }
-    s.consoleBuffer.append(buf, static_cast<size_t>(got));
-  }
-  size_t nl;
-  while ((nl = s.consoleBuffer.find('\n')) != std::string::npos || (!s.consoleOpen && !s.consoleBuffer.empty())) {
-    std::string text = nl == std::string::npos ? s.consoleBuffer : s.consoleBuffer.substr(0, nl);
-    s.consoleBuffer.erase(0, nl == std::string::npos ? std::string::npos : nl + 1);
-    Line line{"console", {}};
-    std::string why;
-    if (auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
-    if (!SplitWords(text, &line.words, &why)) {
-      Complain(line, why);
-      continue;
+    std::string_view chunk(buf, static_cast<size_t>(got));
+    while (!chunk.empty()) {
+      size_t nl = chunk.find('\n');
+      std::string_view piece = chunk.substr(0, nl);
+      if (!s.consoleSkipping) s.consoleBuffer.append(piece);
+      if (nl == std::string_view::npos) {
+        chunk = {};
+      } else {
+        chunk.remove_prefix(nl + 1);
+        if (!s.consoleSkipping) TakeConsoleLine(std::move(s.consoleBuffer));
+        s.consoleBuffer.clear();
+        s.consoleSkipping = false;
+      }
+      if (s.consoleBuffer.size() > kLongestLine) {
+        Complain(Line{"console", {}, nullptr, {}}, CheckBytes(s.consoleBuffer));
+        s.consoleBuffer.clear();
+        s.consoleSkipping = true;
+      }
     }
-    if (line.words.empty()) continue;
-    if (std::string bad = CheckLine(line.words, true); !bad.empty()) {
-      Complain(line, bad);
-      continue;
-    }
-    s.lines.push_back(line);
   }
+  if (!s.consoleOpen && !s.consoleBuffer.empty() && !s.consoleSkipping) TakeConsoleLine(std::move(s.consoleBuffer));
+  if (!s.consoleOpen) s.consoleBuffer.clear();
 }
-
 
 bool SplitWords(const std::string& text, Words* words, std::string* error) {
   words->clear();
@@ -595,14 +648,19 @@ bool SplitWords(const std::string& text, Words* words, std::string* error) {
 bool LoadScript(const std::string& text, std::string* error) {
   auto& s = State();
   s.hasInput = true;
-  std::istringstream in(text);
   int number = 0;
   bool leading = true;
-  for (std::string raw; std::getline(in, raw);) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t nl = text.find('\n', pos);
+    std::string body = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? text.size() : nl + 1;
     ++number;
     std::string where = "script:" + std::to_string(number);
-    std::string body = raw;
     if (!body.empty() && body.back() == '\r') body.pop_back();
+    if (std::string bad = CheckBytes(body); !bad.empty()) {
+      *error = where + ": " + bad;
+      return false;
+    }
     // '#' starts a comment, unless it is inside a quoted text.
     bool quoted = false;
     for (size_t i = 0; i < body.size(); ++i) {
@@ -612,44 +670,72 @@ bool LoadScript(const std::string& text, std::string* error) {
         break;
       }
     }
-    Line line{where, {}};
+    Words words;
     std::string why;
-    if (!SplitWords(body, &line.words, &why)) {
+    if (!SplitWords(body, &words, &why)) {
       *error = where + ": " + why;
       return false;
     }
-    if (line.words.empty()) continue;
-    if (std::string bad = CheckLine(line.words, false); !bad.empty()) {
+    if (words.empty()) continue;
+    Line line;
+    if (std::string bad = ParseLine(words, false, where, &line); !bad.empty()) {
       *error = where + ": " + bad;
       return false;
     }
-    const std::string& c = line.words[0];
-    if (c == "set") {
+    const std::string name = line.command->name;
+    if (name == "set") {
       // Board configuration takes effect before the program starts, wherever it stands.
-      if (!settings::Set(line.words[1], Join(line.words, 2), &why)) {
+      if (!settings::Set(line.args.key, line.args.text, &why)) {
         *error = where + ": " + why;
         return false;
       }
       continue;
     }
-    if (c == "fault") {
-      std::string spec = Join(line.words, 1);
-      if (leading) {
-        if (!faults::Add(spec, &why)) {
-          *error = where + ": " + why;
-          return false;
-        }
-        continue;
+    if (name == "fault" && leading) {
+      if (!faults::Add(line.args.text, &why)) {
+        *error = where + ": " + why;
+        return false;
       }
-      // Checked above; added when the line runs.
+      continue;
     }
-    if (c == "on" && leading) {
+    if (name == "on" && leading) {
       // Armed before the program starts, so that it sees the program's first calls.
       Arm(line);
       continue;
     }
     leading = false;
-    s.lines.push_back(line);
+    s.lines.push_back(std::move(line));
+  }
+  return true;
+}
+
+bool ReadScriptFile(const std::string& path, std::string* text, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "script: cannot read " + path;
+    return false;
+  }
+  // Read in pieces, so that a runaway line is refused before it is all in memory.
+  text->clear();
+  size_t lineStart = 0;
+  int number = 1;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    size_t from = text->size();
+    text->append(buf, static_cast<size_t>(in.gcount()));
+    for (size_t nl = text->find('\n', from); nl != std::string::npos; nl = text->find('\n', nl + 1)) {
+      lineStart = nl + 1;
+      ++number;
+    }
+    if (text->size() - lineStart > kLongestLine + 1) {  // + 1: a line may end in "\r"
+      *error = "script:" + std::to_string(number) + ": the line is longer than " + std::to_string(kLongestLine) +
+               " bytes";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    *error = "script: cannot read " + path;
+    return false;
   }
   return true;
 }
@@ -668,9 +754,10 @@ int ConsoleFd() { return State().consoleOpen ? 0 : -1; }
 void RunInput() {
   auto& s = State();
   if (s.running) return;  // a line opened a modal loop: the lines after it wait for it
+  if (SessionPhase() != Phase::Open) return;
   s.running = true;
   ReadConsole();
-  while (s.next < s.lines.size() && Now() >= s.dueAt) {
+  while (!s.awaiting && s.next < s.lines.size() && Now() >= s.dueAt) {
     Line line = s.lines[s.next++];
     Execute(line);
   }
@@ -680,6 +767,8 @@ void RunInput() {
 
 std::optional<Millis> NextInputTime() {
   auto& s = State();
+  // A line whose input waits in the program's queue holds the script until the program takes it.
+  if (s.awaiting && s.next < s.lines.size()) return std::nullopt;
   if (s.next < s.lines.size() || (s.hasInput && !s.ended && !s.consoleOpen)) return std::max(s.dueAt, Now());
   return std::nullopt;
 }

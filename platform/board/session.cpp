@@ -9,8 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "board/clock.h"
 #include "board/faults.h"
@@ -105,14 +103,8 @@ bool OpenSession(const SessionOptions& options, std::string* error) {
 
   std::optional<std::string> script = options.scriptText;
   if (!script && options.scriptPath) {
-    std::ifstream in(*options.scriptPath);
-    if (!in) {
-      *error = "script: cannot read " + *options.scriptPath;
-      return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    script = text.str();
+    script.emplace();
+    if (!ReadScriptFile(*options.scriptPath, &*script, error)) return false;
   }
   UseVirtualClock(options.virtualClock.value_or(script.has_value()));
   if (script) {
@@ -141,6 +133,7 @@ void CloseSession() {
     auto write = [](const std::string& host, std::string* e) { return TheScreen().WritePng(host, e); };
     bool ok = std::filesystem::path(s.screenshot).is_absolute() ? write(s.screenshot, &why)
                                                                 : WriteBoardFile(s.screenshot, write, &why);
+    if (!ok && std::filesystem::path(s.screenshot).is_absolute()) why = "cannot write " + s.screenshot + ": " + why;
     if (!ok) std::fprintf(stderr, "board: %s\n", why.c_str());
   }
 }

@@ -25,7 +25,7 @@ TraceState& State() {
 const std::vector<std::string>& Channels() {
   static const std::vector<std::string> channels = {
       "file", "reg", "dev", "tvd", "snv", "bce", "pm",  "win", "msg",
-      "timer", "gdi", "wave", "egl", "gl",  "svc", "script"};
+      "timer", "gdi", "wave", "egl", "gl",  "svc", "script", "call"};
   return channels;
 }
 

@@ -11,6 +11,7 @@
 
 #include "board/settings.h"
 #include "board/trace.h"
+#include "devices/speaker.h"
 
 namespace devices::microphone {
 
@@ -54,6 +55,11 @@ std::vector<float> ReadFile(const std::string& name, double rate, std::string* w
     *why = sf_strerror(nullptr);
     return {};
   }
+  *why = speaker::Unplayable(info.samplerate, info.channels, info.frames);
+  if (!why->empty()) {
+    sf_close(f);
+    return {};
+  }
   std::vector<float> all(static_cast<size_t>(info.frames) * info.channels);
   sf_count_t got = sf_readf_float(f, all.data(), info.frames);
   sf_close(f);
@@ -65,6 +71,7 @@ std::vector<float> ReadFile(const std::string& name, double rate, std::string* w
   }
   if (info.samplerate == rate || mono.empty()) return mono;
   size_t outLength = static_cast<size_t>(std::llround(mono.size() * rate / info.samplerate));
+  if (outLength == 0) return {};  // too short to last one sample at this rate
   std::vector<float> out(outLength);
   size_t done = 0;
   soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);

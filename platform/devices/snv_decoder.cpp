@@ -75,6 +75,10 @@ void Mp3Feed::Feed(const uint8_t* bytes, size_t size, std::vector<float>* out) {
 
 void Mp3Feed::Convert(const float* samples, size_t frames, std::vector<float>* out) {
   if (!frames || rate_ <= 0) return;
+  if (rate_ == speaker::kRate && channels_ == 2) {  // the speaker's own format goes straight through
+    out->insert(out->end(), samples, samples + frames * 2);
+    return;
+  }
   std::vector<float> stereo(frames * 2);
   for (size_t i = 0; i < frames; ++i) {
     stereo[2 * i] = samples[i * channels_];

@@ -84,13 +84,11 @@ class Sound : public speaker::Source {
     auto a = audio_.lock();
     if (!a || !a->running) return;
     int64_t f0 = speaker::FrameAt(a->since);
-    for (int64_t f = std::max(from, f0); f < to; ++f) {
-      int64_t k = a->base + (f - f0);
-      if (k >= a->End()) break;
-      size_t in = static_cast<size_t>(k - a->dropped) * 2, out = static_cast<size_t>(f - from) * 2;
-      mix[out] += a->samples[in];
-      mix[out + 1] += a->samples[in + 1];
-    }
+    int64_t begin = std::max(from, f0), end = std::min(to, f0 + (a->End() - a->base));
+    if (begin >= end) return;
+    const float* in = a->samples.data() + static_cast<size_t>(a->base + (begin - f0) - a->dropped) * 2;
+    float* out = mix + static_cast<size_t>(begin - from) * 2;
+    for (size_t i = 0, n = static_cast<size_t>(end - begin) * 2; i < n; ++i) out[i] += in[i];
   }
   bool Done(int64_t) const override { return audio_.expired(); }
 
@@ -253,11 +251,13 @@ class SnvDriver : public Device {
     Rebase();
     state.awaitingData = false;
     state.digest = Digest(state.digest, record.data, bytes);
+    // Data comes in whole words: the last word may carry up to 3 bytes of padding past
+    // the stream's length, which are not decoded.
+    uint64_t useful = state.bytesReceived >= state.dataLength ? 0 : std::min<uint64_t>(bytes, state.dataLength - state.bytesReceived);
     state.bytesReceived += bytes;
     int64_t before = audio_->End();
-    if (bytes) decoder_.Feed(record.data, bytes, &audio_->samples);
-    uint64_t whole = state.dataLength - state.dataLength % 4;
-    if (!state.endOfData && (count == 0 || state.bytesReceived >= whole)) {
+    if (useful) decoder_.Feed(record.data, static_cast<size_t>(useful), &audio_->samples);
+    if (!state.endOfData && (count == 0 || state.bytesReceived >= state.dataLength)) {
       state.endOfData = true;
       decoder_.Finish(&audio_->samples);
     }

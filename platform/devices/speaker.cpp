@@ -1,17 +1,28 @@
-// The speaker's mixer and its WAV file, written with libsndfile as the run goes; the
-// header is brought up to date after every write, so the file is complete whenever the
-// program ends, also through exit().
+// The speaker's mixer and its WAV file. The file is written in large pieces as the run
+// goes and its header is brought up to date after every piece, so the file is complete
+// whenever the program ends, also through exit(). Once made, the file stays open for the
+// whole session: whatever renders late (an output reset by a destructor after exit)
+// appends to it, and nothing truncates what already sounded.
+//
+// Two programs on one board: the first to sound holds speaker.wav (a lock on the file);
+// one that sounds while another live program holds it writes speaker-PID.wav beside it
+// and says so on standard error.
 #include "devices/speaker.h"
 
 #include <fcntl.h>
-#include <sndfile.h>
 #include <soxr.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/session.h"
 #include "board/trace.h"
@@ -21,11 +32,20 @@ namespace devices::speaker {
 using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 namespace {
 
+constexpr uint32_t kHeaderBytes = 44;
+constexpr uint32_t kFrameBytes = 4;  // 16-bit stereo
+// The most data a WAV header can count, in whole frames.
+constexpr uint64_t kMaxDataBytes = (0xFFFFFFFFull - kHeaderBytes) / kFrameBytes * kFrameBytes;
+
 struct Speaker {
   int64_t rendered = 0;  // frames of the timeline already in the file (or silent before it exists)
   std::vector<std::shared_ptr<Source>> sources;
-  SNDFILE* file = nullptr;
-  bool failed = false;  // the file could not be made: said once, then the speaker is mute
+  int fd = -1;
+  std::string name;        // speaker.wav, or speaker-PID.wav while another program holds that
+  uint64_t dataBytes = 0;  // sample bytes in the file, whole frames
+  bool failed = false;     // the file could not be made or written: said once, then the speaker is mute
+  std::vector<float> mix;
+  std::vector<int16_t> pcm;
 };
 
 Speaker& S() {
@@ -34,68 +54,163 @@ Speaker& S() {
 }
 
 void CloseFile() {
-  if (S().file) sf_close(S().file);
-  S().file = nullptr;
+  if (S().fd >= 0) ::close(S().fd);
+  S().fd = -1;
 }
 
-void AtExit() {
-  Render();
-  CloseFile();
+void AtExit() { Render(); }
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// Made in BOARD_DIR itself, never through a link planted at its name.
-bool OpenFile() {
-  if (S().file) return true;
-  if (S().failed) return false;
+// The header for `dataBytes` of samples.
+bool WriteHeader(int fd, uint64_t dataBytes) {
+  uint8_t h[kHeaderBytes];
+  std::memcpy(h, "RIFF", 4);
+  Put32(h + 4, static_cast<uint32_t>(dataBytes + kHeaderBytes - 8));
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  Put32(h + 16, 16);
+  Put16(h + 20, 1);  // PCM
+  Put16(h + 22, 2);
+  Put32(h + 24, kRate);
+  Put32(h + 28, kRate * kFrameBytes);
+  Put16(h + 32, kFrameBytes);
+  Put16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  Put32(h + 40, static_cast<uint32_t>(dataBytes));
+  return ::pwrite(fd, h, kHeaderBytes, 0) == static_cast<ssize_t>(kHeaderBytes);
+}
+
+// Opens `name` in BOARD_DIR itself, never through a link nor anything but a plain file,
+// and takes its lock; -1 with errno when it cannot, EWOULDBLOCK when another program
+// holds it.
+int OpenLocked(const std::string& name) {
   int dir = ::open(BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int fd = dir < 0 ? -1 : ::openat(dir, "speaker.wav", O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (dir >= 0) ::close(dir);
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = fd < 0 ? nullptr : sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-  if (!f) {
+  if (dir < 0) return -1;
+  int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  int error = errno;
+  ::close(dir);
+  errno = error;
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool OpenFile() {
+  auto& s = S();
+  if (s.fd >= 0) return true;
+  if (s.failed) return false;
+  s.name = "speaker.wav";
+  int fd = OpenLocked(s.name);
+  if (fd < 0 && errno == EWOULDBLOCK) {
+    s.name = "speaker-" + std::to_string(::getpid()) + ".wav";
+    std::fprintf(stderr, "board: another program on this board is writing speaker.wav; this one's sound goes to %s\n",
+                 s.name.c_str());
+    fd = OpenLocked(s.name);
+  }
+  if (fd < 0 || ::ftruncate(fd, 0) != 0 || !WriteHeader(fd, 0)) {
+    const char* why = errno == EINVAL ? "not a plain file" : std::strerror(errno);
     if (fd >= 0) ::close(fd);
-    std::fprintf(stderr, "board: cannot write %s/speaker.wav; the speaker stays mute\n", BoardDir().c_str());
-    S().failed = true;
+    std::fprintf(stderr, "board: cannot write %s/%s: %s; the speaker stays mute\n", BoardDir().c_str(), s.name.c_str(),
+                 why);
+    s.failed = true;
     return false;
   }
-  sf_command(f, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-  sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  S().file = f;
+  s.fd = fd;
+  s.dataBytes = 0;
   return true;
 }
 
-void WriteFrames(const std::vector<float>& mix, int64_t frames) {
-  std::vector<short> pcm(static_cast<size_t>(frames) * 2);
-  for (size_t i = 0; i < pcm.size(); ++i) {
-    float v = std::clamp(mix[i], -1.0f, 1.0f);
-    pcm[i] = static_cast<short>(std::lrint(v * 32767.0f));
+// A write that failed: the file keeps the whole frames written, its header says so, and
+// the speaker is mute from here on.
+void WriteFailed(int error) {
+  auto& s = S();
+  if (::ftruncate(s.fd, static_cast<off_t>(kHeaderBytes + s.dataBytes)) != 0) {}
+  WriteHeader(s.fd, s.dataBytes);
+  std::fprintf(stderr, "board: cannot write %s/%s: %s; the speaker stops at %.3f s\n", BoardDir().c_str(),
+               s.name.c_str(), error ? std::strerror(error) : "a WAV file holds at most 4 GB",
+               static_cast<double>(s.dataBytes / kFrameBytes) / kRate);
+  trace::Log("wave", "speaker: cannot write %s: %s", s.name.c_str(), error ? std::strerror(error) : "a WAV file holds at most 4 GB");
+  CloseFile();
+  s.failed = true;
+  s.sources.clear();
+}
+
+// The mix as 16-bit samples, rounded to nearest and clipped. Scaled as samples are read
+// (x / 32768), so 16-bit audio at the speaker's rate goes through unchanged. Eight at a
+// time: this runs over every sample of every run.
+void ToPcm(const float* in, int16_t* out, size_t n) {
+  size_t i = 0;
+  const __m128 scale = _mm_set1_ps(32768.0f), lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+  for (; i + 8 <= n; i += 8) {
+    __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), lo), hi);
+    __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), lo), hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
   }
-  sf_writef_short(S().file, pcm.data(), frames);
+  for (; i < n; ++i) out[i] = static_cast<int16_t>(std::lrint(std::clamp(in[i] * 32768.0f, -32768.0f, 32767.0f)));
+}
+
+// Appends `frames` frames of the mix to the file; false once it could not.
+bool WriteFrames(const float* mix, int64_t frames) {
+  auto& s = S();
+  s.pcm.resize(static_cast<size_t>(frames) * 2);
+  ToPcm(mix, s.pcm.data(), s.pcm.size());
+  const auto* p = reinterpret_cast<const uint8_t*>(s.pcm.data());
+  size_t bytes = s.pcm.size() * sizeof(int16_t);
+  if (s.dataBytes + bytes > kMaxDataBytes) {
+    WriteFailed(0);
+    return false;
+  }
+  uint64_t at = s.dataBytes;
+  while (bytes > 0) {
+    ssize_t n = ::pwrite(s.fd, p, bytes, static_cast<off_t>(kHeaderBytes + at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      s.dataBytes = at / kFrameBytes * kFrameBytes;  // a frame cut short is taken off again
+      WriteFailed(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    at += static_cast<uint64_t>(n);
+    p += n;
+    bytes -= static_cast<size_t>(n);
+  }
+  s.dataBytes = at;
+  return true;
 }
 
 }  // namespace
 
 void StartSession() {
   CloseFile();
-  S() = Speaker{};
+  auto& s = S();
+  s = Speaker{};
 }
-
-namespace {
-
-}  // namespace
 
 void Render() {
   auto& s = S();
   int64_t now = FrameAt(Now());
   if (now <= s.rendered) return;
-  if (s.sources.empty() && !s.file) {  // silence before the first sound is written when it comes
+  if (s.sources.empty() && s.fd < 0) {  // silence before the first sound is written when it comes
     s.rendered = now;
     return;
   }
-  if (!s.file) {
+  if (s.fd < 0) {
     if (!OpenFile()) {
       s.rendered = now;
       s.sources.clear();
@@ -104,14 +219,19 @@ void Render() {
     s.rendered = 0;  // the file starts at board time 0, silent up to the first sound
   }
   constexpr int64_t kChunk = kRate;  // one second at a time
-  std::vector<float> mix;
+  bool wrote = false;
   while (s.rendered < now) {
     int64_t to = std::min(now, s.rendered + kChunk);
-    mix.assign(static_cast<size_t>(to - s.rendered) * 2, 0.0f);
-    for (auto& source : s.sources) source->Mix(s.rendered, to, mix.data());
-    WriteFrames(mix, to - s.rendered);
+    s.mix.assign(static_cast<size_t>(to - s.rendered) * 2, 0.0f);
+    for (auto& source : s.sources) source->Mix(s.rendered, to, s.mix.data());
+    if (!WriteFrames(s.mix.data(), to - s.rendered)) {
+      s.rendered = now;
+      return;
+    }
+    wrote = true;
     s.rendered = to;
   }
+  if (wrote && !WriteHeader(s.fd, s.dataBytes)) WriteFailed(errno);
   std::erase_if(s.sources, [&](const auto& source) { return source->Done(now); });
 }
 
@@ -120,6 +240,7 @@ void Add(std::shared_ptr<Source> source) {
   static const bool exitHook = (std::atexit(AtExit), true);
   (void)exitHook;
   Render();
+  if (S().failed) return;
   S().sources.push_back(std::move(source));
 }
 
@@ -137,6 +258,14 @@ void Clip::Mix(int64_t from, int64_t to, float* mix) {
   }
 }
 
+std::string Unplayable(double rate, int channels, int64_t frames) {
+  if (!(rate >= kMinSoundRate && rate <= kMaxSoundRate)) return "its rate is outside 1000-192000 Hz";
+  if (channels < 1 || channels > kMaxSoundChannels) return "it has more channels than 8, or none";
+  if (frames < 0 || frames > static_cast<int64_t>(rate) * kMaxSoundSeconds) return "it is longer than five minutes";
+  if (frames * channels > kMaxSoundSamples) return "it holds more samples than five minutes of 48000 Hz stereo";
+  return {};
+}
+
 std::vector<float> ToSpeakerFormat(const std::vector<float>& samples, int channels, double rate) {
   if (channels < 1 || rate <= 0) return {};
   size_t frames = samples.size() / channels;
@@ -147,6 +276,7 @@ std::vector<float> ToSpeakerFormat(const std::vector<float>& samples, int channe
   }
   if (rate == kRate || frames == 0) return stereo;
   size_t outFrames = static_cast<size_t>(std::llround(frames * (kRate / rate)));
+  if (outFrames == 0) return {};  // too short to last one frame of the speaker
   std::vector<float> out(outFrames * 2);
   soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);

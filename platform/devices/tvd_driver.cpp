@@ -35,6 +35,14 @@ constexpr uint32_t kModeTv = 0x1005;
 constexpr uint32_t kModeHdmi = 0x1004;
 constexpr uint32_t kOutputSecondWord = 3;
 constexpr uint32_t kSourceParamsSize = 72;
+constexpr uint32_t kLargestRecord = kSourceParamsSize;
+// The HDMI control word is a switch.
+constexpr uint32_t kHdmiControlLast = 1;
+// The source's picture: its frame buffer (word 8) on a word boundary, and its three sizes
+// (words 9 to 11, in pixels) within what the encoder can scan out.
+constexpr int kSourceAddressWord = 8;
+constexpr int kSourceFirstSizeWord = 9, kSourceLastSizeWord = 11;
+constexpr uint32_t kSourceLargestSize = 2048;
 
 struct Session {
   State* state = nullptr;  // the live device's, while one exists
@@ -60,8 +68,14 @@ class TvdDevice : public Device {
                  uint32_t* error) override {
     (void)out, (void)outSize;
     *returned = 0;
+    // The record as it came, before the device acts on it.
+    std::vector<uint8_t> input;
+    if (inSize <= kLargestRecord) {
+      input.resize(inSize);
+      if (!context().Read(in, inSize, 0, input.data(), inSize)) input.clear();
+    }
     uint32_t why = Carry(code, in, inSize);
-    S().requests.push_back({RequestName(code), inSize, why == ERROR_SUCCESS});
+    S().requests.push_back({RequestName(code), inSize, std::move(input), why == ERROR_SUCCESS});
     // The source's frame buffer is what a reader of the trace wants to see of its record.
     std::string what;
     if (code == kSetSourceParams && why == ERROR_SUCCESS) {
@@ -131,6 +145,7 @@ class TvdDevice : public Device {
         uint32_t word;
         if (inSize != sizeof word || !context().Read(in, inSize, 0, &word, sizeof word))
           return ERROR_INVALID_PARAMETER;
+        if (word > kHdmiControlLast) return ERROR_INVALID_PARAMETER;
         if (!s.resourceHeld) return ERROR_NOT_READY;
         s.hdmiControl = word;
         return ERROR_SUCCESS;
@@ -151,6 +166,9 @@ class TvdDevice : public Device {
         uint32_t words[kSourceParamsSize / 4];
         if (inSize != kSourceParamsSize || !context().Read(in, inSize, 0, words, sizeof words))
           return ERROR_INVALID_PARAMETER;
+        if (words[kSourceAddressWord] % 4) return ERROR_INVALID_PARAMETER;
+        for (int i = kSourceFirstSizeWord; i <= kSourceLastSizeWord; ++i)
+          if (words[i] == 0 || words[i] > kSourceLargestSize) return ERROR_INVALID_PARAMETER;
         if (!s.sourceResourceHeld) return ERROR_NOT_READY;
         if (s.sourceStarted) return ERROR_BUSY;
         std::memcpy(s.sourceParams, words, sizeof words);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "gdi/escapes.h"
+
 #include "board/screen.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
@@ -16,7 +18,18 @@ constexpr int kGetDisplayPhysicalAddress = 0x20100;
 
 bool Supported(int escape) { return escape == QUERYESCSUPPORT || escape == kGetDisplayPhysicalAddress; }
 
+struct WriteThenFail {
+  bool armed = false;
+  DWORD written = 0;
+};
+WriteThenFail& NextFailure() {
+  static WriteThenFail& f = *new WriteThenFail;
+  return f;
+}
+
 }  // namespace
+
+void gdi::FailNextAddressEscapeAfterWriting(DWORD written) { NextFailure() = {true, written}; }
 
 // Greater than 0 when the escape was carried out, 0 when the driver does not have it,
 // below 0 when it failed.
@@ -48,6 +61,13 @@ int WINAPI ExtEscape(HDC hdc, int nEscape, int cbInput, LPCSTR lpszInData, int c
       if (cbOutput < static_cast<int>(sizeof address) || !lpszOutData) {
         board::trace::Log("gdi", "ExtEscape(0x20100): output of %d bytes is too small", cbOutput);
         SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+      }
+      if (NextFailure().armed) {
+        NextFailure().armed = false;
+        std::memcpy(lpszOutData, &NextFailure().written, sizeof address);
+        board::trace::Log("gdi", "ExtEscape(0x20100) wrote 0x%08X and failed", NextFailure().written);
+        SetLastError(ERROR_GEN_FAILURE);
         return -1;
       }
       std::memcpy(lpszOutData, &address, sizeof address);

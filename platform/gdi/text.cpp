@@ -168,6 +168,15 @@ int WINAPI DrawTextW(HDC hDC, LPCWSTR lpString, int nCount, LPRECT lpRect, UINT 
   const int lineHeight = font->metrics().height;
   const int textHeight = lineHeight * static_cast<int>(lines.size());
   if (uFormat & DT_CALCRECT) {
+    // No characters measure nothing; an empty text is an empty rectangle, one line high
+    // on a single line.
+    if (nCount == 0) return lineHeight;
+    if (n == 0) {
+      lpRect->right = lpRect->left;
+      lpRect->bottom = (uFormat & DT_SINGLELINE) ? clamp(static_cast<long long>(lpRect->top) + lineHeight)
+                                                 : lpRect->top;
+      return lineHeight;
+    }
     int widest = 0;
     for (const auto& line : lines) widest = std::max(widest, Width(*font, line));
     lpRect->right = clamp(static_cast<long long>(lpRect->left) + widest);
@@ -208,7 +217,7 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpSiz
   int width = 0;
   for (char32_t ch : Decode(lpString, static_cast<size_t>(c))) width += font->GlyphOf(ch).advance;
   lpSize->cx = width;
-  lpSize->cy = font->metrics().height;
+  lpSize->cy = c ? font->metrics().height : 0;  // no characters have no height either
   return TRUE;
 }
 

@@ -34,6 +34,12 @@ class CException {
   virtual ~CException() = default;
   // Releases an exception that was thrown with new; one made on the stack stays.
   void Delete();
+  // The text that tells the user what went wrong, cut to nMaxError characters with its
+  // terminator; FALSE (and an empty text) when the exception has none.
+  virtual BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = NULL) const;
+  // Shows that text in a message box captioned with the application's name, or a text of
+  // the framework's own when the exception has none; the box's answer.
+  virtual int ReportError(UINT nType = MB_OK, UINT nMessageID = 0) const;
 
  protected:
   BOOL m_bAutoDelete;
@@ -65,6 +71,8 @@ class CFileException : public CException {
   static int OsErrorToException(LONG lOsError);
   // Throws a new CFileException for a system error code.
   [[noreturn]] static void ThrowOsError(LONG lOsError);
+  // What the cause means, with the system's error code.
+  BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = NULL) const override;
 
   int m_cause;
   LONG m_lOsError;

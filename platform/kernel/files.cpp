@@ -4,7 +4,9 @@
 // the root too (CE has no current folder). Parts are matched without regard to case, as
 // the device's file system does. A name can never reach outside fs/: a ".." part, a
 // drive ("C:\...") and a path whose real location (after symbolic links) is outside are
-// refused with ERROR_ACCESS_DENIED; characters no name may hold give ERROR_INVALID_NAME.
+// refused with ERROR_ACCESS_DENIED, and so is a host file that is not a plain file (a
+// FIFO, a device, a socket), which is never opened; characters no name may hold give
+// ERROR_INVALID_NAME.
 // Device names ("TVD0:") go to the device manager. Trace "file".
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 
 #include <windows.h>
 
+#include "board/host_files.h"
 #include "board/session.h"
 #include "board/trace.h"
 #include "devices.h"
@@ -101,6 +104,7 @@ DWORD ErrorFromErrno(int e) {
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EEXIST: return ERROR_FILE_EXISTS;
     case EACCES: case EPERM: case EISDIR: case ELOOP: case EROFS: return ERROR_ACCESS_DENIED;
+    case ENXIO: return ERROR_ACCESS_DENIED;  // a FIFO, a device or a socket: no file of the device's
     case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
     case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
@@ -188,7 +192,7 @@ bool Resolve(LPCWSTR name, bool pattern, Resolved* out, DWORD* error) {
   bool endsWithSeparator = IsSeparator(text.back());
   if (pattern) {
     if (parts.empty() || endsWithSeparator) {
-      *error = ERROR_FILE_NOT_FOUND;
+      *error = endsWithSeparator ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;  // "\Media\" names no file
       return false;
     }
     out->last = parts.back();
@@ -318,7 +322,7 @@ int OpenBoardFileForReading(LPCWSTR name, DWORD* error) {
     *error = ERROR_ACCESS_DENIED;
     return -1;
   }
-  int fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = board::OpenPlainFileAt(AT_FDCWD, r.host.c_str(), O_RDONLY | O_NOFOLLOW);
   if (fd < 0) *error = ErrorFromErrno(errno);
   return fd;
 }
@@ -352,10 +356,11 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
   Resolved r;
   DWORD error;
   if (!Resolve(lpFileName, false, &r, &error)) return fail(error);
+  if (IsSeparator(Wide(lpFileName).back())) return fail(ERROR_PATH_NOT_FOUND);  // a folder's name, no file's
   if (IsDirectory(r.host)) return fail(ERROR_ACCESS_DENIED);
   bool existed = Exists(r.host);
   if (!existed && !IsDirectory(r.host.parent_path())) return fail(ERROR_PATH_NOT_FOUND);
-  int flags = O_CLOEXEC | O_NOFOLLOW;
+  int flags = O_NOFOLLOW;
   bool read = dwDesiredAccess & GENERIC_READ, write = dwDesiredAccess & GENERIC_WRITE;
   flags |= write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
   switch (dwCreationDisposition) {
@@ -385,7 +390,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
   // The read-only attribute lives in the host file's write permission, so it stays
   // with the file in the board's folder.
   bool readOnly = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-  int fd = ::open(r.host.c_str(), flags, readOnly ? 0444 : 0644);
+  int fd = board::OpenPlainFileAt(AT_FDCWD, r.host.c_str(), flags, readOnly ? 0444 : 0644);
   if (fd < 0) return fail(ErrorFromErrno(errno));
   if (readOnly && existed && (flags & O_TRUNC)) ::fchmod(fd, 0444);  // an overwritten file takes the new attribute
   HANDLE h = AddHandle(std::make_shared<File>(fd, dwDesiredAccess, dwShareMode, name8));

@@ -24,11 +24,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 
+#include "board/host_files.h"
 #include "board/session.h"
 #include "board/trace.h"
 #include "kernel/entry.h"
@@ -356,6 +358,12 @@ bool ParseValue(const std::string& text, Value* v) {
   return false;
 }
 
+bool IsUtf8(std::string_view text) {
+  bool bad = false;
+  for (size_t pos = 0; pos < text.size() && !bad;) NextUtf8(text, &pos, &bad);
+  return !bad;
+}
+
 }  // namespace
 
 void LoadText(const std::string& text) {
@@ -367,6 +375,9 @@ void LoadText(const std::string& text) {
   std::string section;  // the section line the lines below belong to
   bool sectionUnread = false;
   int lineNo = 0;
+  // Where each value read so far stands in its key, by lower-case name: a key of many
+  // values loads in linear time.
+  std::unordered_map<const Key*, std::unordered_map<std::u16string, size_t>> places;
   auto keep = [&](const std::string& line, const char* what) {
     std::fprintf(stderr, "board: %s:%d: %s; the line is kept as it was\n", FilePath().string().c_str(), lineNo,
                  what);
@@ -383,6 +394,10 @@ void LoadText(const std::string& text) {
       sectionUnread = true;
       if (line.back() != ']') {
         keep("", "a section needs a closing ]");
+        continue;
+      }
+      if (!IsUtf8(line)) {  // read with replacement characters, two such keys would be one
+        keep("", "a key name that is not UTF-8");
         continue;
       }
       std::u16string path = Utf8ToUtf16(line.substr(1, line.size() - 2));
@@ -412,6 +427,10 @@ void LoadText(const std::string& text) {
       keep(line, "a value outside any section");
       continue;
     }
+    if (!IsUtf8(line)) {
+      keep(line, "a line that is not UTF-8");
+      continue;
+    }
     std::u16string name;
     size_t pos = 0;
     if (line.rfind("@=", 0) == 0) {
@@ -431,8 +450,9 @@ void LoadText(const std::string& text) {
       keep(line, "bad value");
       continue;
     }
-    if (Value* old = FindValue(*current, name)) *old = v;
-    else current->values.emplace_back(name, v);
+    auto [at, added] = places[current.get()].try_emplace(LowerAscii(name), current->values.size());
+    if (added) current->values.emplace_back(name, v);
+    else current->values[at->second].second = v;
   }
 }
 
@@ -458,15 +478,31 @@ std::string Text() {
 
 namespace {
 
+// Reads the registry's file, which must be a plain file (a FIFO there would block the
+// board for ever). One that cannot be read leaves the registry empty, with a note.
 void Load() {
-  std::ifstream in(FilePath(), std::ios::binary);
-  if (!in) {
+  std::string why;
+  int fd = board::OpenPlainFileAt(AT_FDCWD, FilePath().c_str(), O_RDONLY, 0, &why);
+  if (fd < 0) {
+    if (errno != ENOENT)
+      std::fprintf(stderr, "board: cannot read %s: %s; the registry starts empty\n", FilePath().string().c_str(),
+                   why.c_str());
     LoadText("");  // a fresh device: an empty registry
     return;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  LoadText(text.str());
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      std::fprintf(stderr, "board: cannot read %s: %s; what was read is used\n", FilePath().string().c_str(),
+                   std::strerror(errno));
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  LoadText(text);
 }
 
 std::shared_ptr<Key> Existing(HKEY root, std::u16string_view path) {
@@ -578,9 +614,10 @@ std::string ValueText(HKEY hKey, LPCWSTR name) {
   return KeyText(hKey, nullptr) + " \"" + kernel::Utf16ToUtf8(Name(name)) + "\"";
 }
 
-// A text value keeps its terminator: one is added when the data lacks it.
+// A text value keeps its terminator: one is added when the data lacks it. An empty one
+// stays empty, as on the device.
 void Terminate(Value* v) {
-  if (v->type != REG_SZ && v->type != REG_EXPAND_SZ) return;
+  if ((v->type != REG_SZ && v->type != REG_EXPAND_SZ) || v->data.empty()) return;
   if (v->data.size() % 2) v->data.push_back(0);
   size_t n = v->data.size();
   if (n < 2 || v->data[n - 2] || v->data[n - 1]) v->data.insert(v->data.end(), {0, 0});
@@ -706,7 +743,7 @@ LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 }
 
 // As on the device, a key is deleted with everything below it; an empty subkey deletes
-// the key the handle names.
+// the key the handle names, a null one is refused.
 LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   DWORD code;
   std::string what = KeyText(hKey, lpSubKey);
@@ -718,6 +755,7 @@ LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   std::shared_ptr<Key> doomed = Descend(base, kernel::Wide(lpSubKey), false, false, nullptr);
   if (!doomed) return Trace(ERROR_FILE_NOT_FOUND, "RegDeleteKeyW", what);
   if (!doomed->parent) return Trace(ERROR_ACCESS_DENIED, "RegDeleteKeyW", what);  // a root stays
+  if (!lpSubKey) return Trace(ERROR_INVALID_PARAMETER, "RegDeleteKeyW", what);  // only "" names the key itself
   Key* parent = doomed->parent;
   std::vector<Key*> stack{doomed.get()};
   while (!stack.empty()) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/host_files.h"
 #include "board/session.h"
 #include "kernel/entry.h"
 
@@ -90,6 +91,10 @@ void PrepareFileSystem() {
   auto complain = [](const std::string& what) { std::fprintf(stderr, "board: %s\n", what.c_str()); };
   int board = ::open(board::BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (board < 0) return complain("cannot open the board's folder " + board::BoardDir().string());
+  // What a program killed mid-write left of the board's own files.
+  board::RemoveDeadTemporaries(board, {"registry.txt"});
+  int peers = ::openat(board, "peers", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (peers >= 0) board::RemoveDeadTemporaries(peers, {"windows"}), ::close(peers);
   int root = OpenFolderAt(board, "fs");
   int windows = root < 0 ? -1 : OpenFolderAt(root, "Windows");
   if (windows < 0) {
@@ -99,6 +104,7 @@ void PrepareFileSystem() {
       const char* name;
       double hz;
     };
+    board::RemoveDeadTemporaries(windows, {"infbeg.wav", "infend.wav"});
     for (const Sound& s : {Sound{"infbeg.wav", 880.0}, Sound{"infend.wav", 440.0}}) {
       struct stat st;
       if (::fstatat(windows, s.name, &st, AT_SYMLINK_NOFOLLOW) == 0) continue;  // a device keeps what it has

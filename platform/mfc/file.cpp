@@ -6,6 +6,51 @@ void CException::Delete() {
   if (m_bAutoDelete) delete this;
 }
 
+namespace {
+
+// Copies text into the caller's buffer, cut to fit with its terminator.
+BOOL CopyMessage(const CString& text, LPTSTR lpszError, UINT nMaxError) {
+  if (!lpszError || nMaxError == 0) return FALSE;
+  UINT n = static_cast<UINT>(text.GetLength());
+  if (n > nMaxError - 1) n = nMaxError - 1;
+  for (UINT i = 0; i < n; i++) lpszError[i] = text[static_cast<int>(i)];
+  lpszError[n] = 0;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext) const {
+  if (pnHelpContext) *pnHelpContext = 0;
+  if (lpszError && nMaxError) lpszError[0] = 0;
+  return FALSE;
+}
+
+BOOL CFileException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext) const {
+  if (pnHelpContext) *pnHelpContext = 0;
+  static const LPCTSTR s_causes[] = {
+      _T("No error occurred on the file."),
+      _T("A file operation failed."),
+      _T("The file was not found."),
+      _T("The file's path is not valid."),
+      _T("Too many files are open."),
+      _T("Access to the file was denied."),
+      _T("The file is not open or not valid."),
+      _T("The current folder cannot be removed."),
+      _T("The folder has no room for another entry."),
+      _T("The position in the file could not be set."),
+      _T("The storage reported an input or output fault."),
+      _T("The file is in use elsewhere."),
+      _T("Part of the file is locked."),
+      _T("The storage is full."),
+      _T("The end of the file was reached."),
+  };
+  int cause = m_cause >= 0 && m_cause < static_cast<int>(sizeof s_causes / sizeof s_causes[0]) ? m_cause : generic;
+  CString text(s_causes[cause]);
+  if (m_lOsError != -1) text.AppendFormat(_T(" (error %ld)"), m_lOsError);
+  return CopyMessage(text, lpszError, nMaxError);
+}
+
 int CFileException::OsErrorToException(LONG lOsError) {
   switch (static_cast<DWORD>(lOsError)) {
     case ERROR_SUCCESS: return none;

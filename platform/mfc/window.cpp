@@ -167,6 +167,17 @@ BOOL CWnd::DestroyWindow() {
   return ok;
 }
 
+namespace {
+
+LRESULT ProcessHandlerException(HWND hWnd, UINT nMsg, CException* e) {
+  if (!dynamic_cast<CUserException*>(e)) e->ReportError(MB_OK | MB_ICONEXCLAMATION);
+  e->Delete();
+  if (nMsg == WM_PAINT) ::ValidateRect(hWnd, NULL);  // no endless repaint of what failed
+  return nMsg == WM_CREATE ? -1 : 0;                 // a window whose creation failed is not made
+}
+
+}  // namespace
+
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
   CWnd* w = CWnd::FromHandlePermanent(hWnd);
   if (!w) {
@@ -177,7 +188,14 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
     s.creating = nullptr;
     w->Attach(hWnd);
   }
-  LRESULT result = w->WindowProc(nMsg, wParam, lParam);
+  LRESULT result = 0;
+  try {
+    result = w->WindowProc(nMsg, wParam, lParam);
+  } catch (CException* e) {
+    // A handler's failure ends that message, not the program: the user is told (unless
+    // the handler has told them already), the exception goes, and the loop carries on.
+    result = ProcessHandlerException(hWnd, nMsg, e);
+  }
   if (nMsg == WM_DESTROY && w->m_hWnd == hWnd && CWnd::FromHandlePermanent(hWnd) == w) {
     // The window is going: it keeps its own procedure for what is left of its end, and
     // the object no longer stands for it.
@@ -304,4 +322,14 @@ int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
     owner = main ? main->m_hWnd : NULL;
   }
   return ::MessageBoxW(owner, lpszText, caption, nType);
+}
+
+int CException::ReportError(UINT nType, UINT nMessageID) const {
+  TCHAR text[512];
+  if (!GetErrorMessage(text, sizeof text / sizeof text[0]) || !text[0]) {
+    CString fallback;
+    if (!nMessageID || !fallback.LoadString(nMessageID)) fallback = _T("The program could not carry out the last action.");
+    return AfxMessageBox(fallback, nType);
+  }
+  return AfxMessageBox(text, nType);
 }

@@ -19,7 +19,7 @@ size_t OpenObjects() {
          c.transferContexts.size() + c.blocks.size();
 }
 
-size_t PendingTransfers() { return TheCore().pending.size(); }
+size_t PendingTransfers() { return TheCore().pending.size() - TheCore().pendingHead; }
 
 SVC_MEM_INFO* AddForeignBlock(HANDLE hMemContext, uint32_t size, uint32_t origin) {
   uint32_t ctx = HandleId(HandleKind::MemContext, hMemContext);

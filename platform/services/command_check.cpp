@@ -1,6 +1,7 @@
 // Every field of a transfer command is checked here, before the engine touches a byte:
 // the type and the fields it may use, formats, rectangles inside their surfaces,
 // surfaces and strides inside the memory blocks their addresses name.
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -25,10 +26,8 @@ bool Refuse(std::string* why, const char* format, ...) {
 }
 
 bool AllZero(const HLX_TRANSFER_COMMAND& cmd, size_t from, size_t size) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&cmd);
-  for (size_t i = from; i < from + size; ++i)
-    if (bytes[i]) return false;
-  return true;
+  static const uint8_t kZeros[sizeof(HLX_TRANSFER_COMMAND)] = {};
+  return std::memcmp(reinterpret_cast<const uint8_t*>(&cmd) + from, kZeros, size) == 0;
 }
 
 int64_t RowBytes(int64_t width, int bits) { return (width * bits + 7) / 8; }
@@ -83,12 +82,29 @@ bool CheckSurface(const char* which, int64_t width, int64_t height, uint32_t str
 }  // namespace
 
 bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Job* job, std::string* why) {
-  // Bytes that no command type uses.
+  // Bytes that no command type uses: all of them at once through a mask of 64-bit words,
+  // then, only when one is set, the first range that holds it.
   static const struct {
     size_t from, size;
   } kReserved[] = {{0, 4}, {20, 4}, {38, 18}, {60, 120}, {208, 4}, {216, 64}, {308, 4}, {336, 32}, {388, 20}};
-  for (const auto& r : kReserved)
-    if (!AllZero(cmd, r.from, r.size)) return Refuse(why, "reserved bytes %zu-%zu are not 0", r.from, r.from + r.size - 1);
+  static_assert(sizeof(HLX_TRANSFER_COMMAND) % 8 == 0, "the mask covers the command in whole words");
+  static const auto kReservedMask = [] {
+    std::array<uint64_t, sizeof(HLX_TRANSFER_COMMAND) / 8> mask{};
+    auto* bytes = reinterpret_cast<uint8_t*>(mask.data());
+    for (const auto& r : kReserved) std::memset(bytes + r.from, 0xFF, r.size);
+    return mask;
+  }();
+  uint64_t set = 0;
+  for (size_t i = 0; i < kReservedMask.size(); ++i) {
+    uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&cmd) + 8 * i, 8);
+    set |= word & kReservedMask[i];
+  }
+  if (set) {
+    for (const auto& r : kReserved)
+      if (!AllZero(cmd, r.from, r.size))
+        return Refuse(why, "reserved bytes %zu-%zu are not 0", r.from, r.from + r.size - 1);
+  }
 
   const DWORD type = cmd.dwType;
   if (type != HLX_CMD_BLIT && type != HLX_CMD_FILL && type != HLX_CMD_PALETTE_BLIT)
@@ -124,7 +140,8 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Jo
   if (!hasSource && (cmd.dwSrcRectValid || !AllZero(cmd, 184, 32) || !AllZero(cmd, 320, 16)))
     return Refuse(why, "source fields without a valid source");
 
-  Job out;
+  // Built in place: *job is the caller's fresh record, left as it is only when refused.
+  Job& out = *job;
   out.cmd = cmd;
 
   // Destination.
@@ -222,7 +239,6 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Jo
       out.paletteSync = palBlock.sync;
     }
   }
-  *job = std::move(out);
   return true;
 }
 

@@ -1,5 +1,5 @@
-// The 2D engine: plain copies, conversions and fills go through pixman; ROP3, colour
-// keys, alpha, palettes and rotations are done here pixel by pixel.
+// The 2D engine: plain copies, conversions and fills go through pixman; rotations are
+// done here in tiles, and ROP3, colour keys, alpha and palettes pixel by pixel.
 #include <pixman.h>
 
 #include <cstring>
@@ -52,8 +52,7 @@ class ImageCache {
     const size_t rowBytes = static_cast<size_t>(width) * (PIXMAN_FORMAT_BPP(format) / 8);
     const size_t avail = end > base ? static_cast<size_t>(end - base) : 0;
     if (width <= 0 || avail < rowBytes || rowBytes > stride) return nullptr;
-    // A rotation's transform, in 16.16 fixed point, must still reach every row; a taller
-    // plane gets images made per command.
+    // pixman's coordinates are 16.16 fixed point; a taller plane gets images made per command.
     const size_t rows = (avail - rowBytes) / stride + 1;
     *height = rows > static_cast<size_t>(kMaxRows) ? kMaxRows : static_cast<int>(rows);
     pixman_image_t* image =
@@ -252,52 +251,88 @@ bool PlainCopy(const Job& job, const SourceRows& rows) {
   return true;
 }
 
-// A rotated copy with nothing else to it: pixman samples the source through a transform
-// that maps each destination pixel back to the source pixel the rotation puts there.
-bool PlainRotation(const Job& job, const SourceRows& rows) {
+// Rotation in tiles that stay in the first-level cache: each destination row of a tile
+// is written in one run while its source pixels come down a column of the tile's source
+// rows, so that neither side streams through memory a pixel per cache line.
+constexpr int kRotateTile = 32;
+
+template <class T>
+inline T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T>
+inline void Store(uint8_t* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+template <class S, class D, class Conv>
+void RotateTiled(const Job& job, const SourceRows& rows, Conv conv) {
+  const HLX_TRANSFER_COMMAND& cmd = job.cmd;
+  const int fl = cmd.sDstRect.lLeft, ft = cmd.sDstRect.lTop;
+  const int fw = cmd.sDstRect.lRight - fl, fh = cmd.sDstRect.lBottom - ft;
+  const int sl = cmd.sSrcRect.lLeft, st = cmd.sSrcRect.lTop;
+  const Plane& dst = job.dst;
+  const size_t sstride = rows.stride;
+  auto source = [&](int i, int j) { return rows.Row(st + j) + static_cast<size_t>(sl + i) * sizeof(S); };
+  auto dstAt = [&](int x, int y) { return dst.base + static_cast<size_t>(y) * dst.stride + static_cast<size_t>(x) * sizeof(D); };
+  if (cmd.dwRotation == HLX_ROTATE_180) {
+    // Frame pixel (fl + i, ft + j) lands at (spanX - 1 - fl - i, spanY - 1 - ft - j): rows stay rows.
+    for (int j = 0; j < fh; ++j) {
+      const uint8_t* s = source(0, j);
+      uint8_t* d = dstAt(job.spanX - 1 - fl, job.spanY - 1 - ft - j);
+      for (int i = 0; i < fw; ++i, s += sizeof(S), d -= sizeof(D)) Store<D>(d, conv(Load<S>(s)));
+    }
+    return;
+  }
+  // 90: frame pixel (fl + i, ft + j) lands at (spanX - 1 - ft - j, fl + i); 270: at
+  // (ft + j, spanY - 1 - fl - i). Either way frame column i is destination row i.
+  const bool turn90 = cmd.dwRotation == HLX_ROTATE_90;
+  const ptrdiff_t step = turn90 ? -static_cast<ptrdiff_t>(sizeof(D)) : static_cast<ptrdiff_t>(sizeof(D));
+  for (int j0 = 0; j0 < fh; j0 += kRotateTile) {
+    const int j1 = j0 + kRotateTile < fh ? j0 + kRotateTile : fh;
+    for (int i0 = 0; i0 < fw; i0 += kRotateTile) {
+      const int i1 = i0 + kRotateTile < fw ? i0 + kRotateTile : fw;
+      for (int i = i0; i < i1; ++i) {
+        const uint8_t* s = source(i, j0);
+        uint8_t* d = turn90 ? dstAt(job.spanX - 1 - ft - j0, fl + i) : dstAt(ft + j0, job.spanY - 1 - fl - i);
+        for (int j = j0; j < j1; ++j, s += sstride, d += step) Store<D>(d, conv(Load<S>(s)));
+      }
+    }
+  }
+}
+
+// A rotated copy with nothing else to it, between formats of 16 or 32 bits a pixel.
+bool TiledRotation(const Job& job, const SourceRows& rows) {
   const HLX_TRANSFER_COMMAND& cmd = job.cmd;
   if (cmd.dwType != HLX_CMD_BLIT || !cmd.dwRotation || cmd.byRop3 || cmd.dwKeyMode || cmd.dwAlphaMode ||
       cmd.dwPatternFromSource)
     return false;
-  pixman_format_code_t sf = PixmanFormat(cmd.dwSrcFormat), df = PixmanFormat(cmd.dwDstFormat);
-  if (!sf || !df || !PixmanCanUse(rows.first, rows.stride) || !PixmanCanUse(job.dst.base, job.dst.stride)) return false;
-  // Frame pixel (fl + i, ft + j) comes from source (sl + i, st + j), counted from row st;
-  // `top` below is that row's place in the image. Pixel centres are at +0.5, which the
-  // translations absorb.
-  const int fl = cmd.sDstRect.lLeft, ft = cmd.sDstRect.lTop, sl = cmd.sSrcRect.lLeft;
-  pixman_fixed_t m[2][3] = {};
-  auto set = [&m](int row, int a, int b, int c) {
-    m[row][0] = pixman_int_to_fixed(a), m[row][1] = pixman_int_to_fixed(b), m[row][2] = pixman_int_to_fixed(c);
-  };
-  switch (cmd.dwRotation) {
-    case HLX_ROTATE_90:  // dx = spanX - 1 - (ft + j), dy = fl + i
-      set(0, 0, 1, sl - fl);
-      set(1, -1, 0, job.spanX - ft);
-      break;
-    case HLX_ROTATE_270:  // dx = ft + j, dy = spanY - 1 - (fl + i)
-      set(0, 0, -1, job.spanY - fl + sl);
-      set(1, 1, 0, -ft);
-      break;
-    default:  // 180: dx = spanX - 1 - (fl + i), dy = spanY - 1 - (ft + j)
-      set(0, -1, 0, job.spanX - fl + sl);
-      set(1, 0, -1, job.spanY - ft);
-      break;
+  const uint32_t sf = cmd.dwSrcFormat, df = cmd.dwDstFormat;
+  if (!PixmanFormat(sf) || !PixmanFormat(df)) return false;
+  if (sf == SVC_PIXEL_FORMAT_ARGB8888 && df == SVC_PIXEL_FORMAT_RGB565) {
+    RotateTiled<uint32_t, uint16_t>(job, rows, [](uint32_t v) {
+      return static_cast<uint16_t>(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x001F));
+    });
+  } else if (sf == df && job.src.bits == 32) {
+    RotateTiled<uint32_t, uint32_t>(job, rows, [](uint32_t v) { return v; });
+  } else if (sf == df) {
+    RotateTiled<uint16_t, uint16_t>(job, rows, [](uint16_t v) { return v; });
+  } else {
+    auto conv = [sf, df](uint32_t v) { return FromArgb(df, ToArgb(sf, v)); };
+    if (job.src.bits == 32 && job.dst.bits == 32) {
+      RotateTiled<uint32_t, uint32_t>(job, rows, conv);
+    } else if (job.src.bits == 32) {
+      RotateTiled<uint32_t, uint16_t>(job, rows, [conv](uint32_t v) { return static_cast<uint16_t>(conv(v)); });
+    } else if (job.dst.bits == 32) {
+      RotateTiled<uint16_t, uint32_t>(job, rows, conv);
+    } else {
+      RotateTiled<uint16_t, uint16_t>(job, rows, [conv](uint16_t v) { return static_cast<uint16_t>(conv(v)); });
+    }
   }
-  Image src, dst;
-  int top = 0;
-  SourceImage(job, rows, sf, &src, &top);
-  DestinationImage(job, df, &dst);
-  if (!src.get() || !dst.get()) return false;
-  m[1][2] += pixman_int_to_fixed(top);
-  pixman_transform_t t = {{{m[0][0], m[0][1], m[0][2]}, {m[1][0], m[1][1], m[1][2]}, {0, 0, pixman_fixed_1}}};
-  bool done = pixman_image_set_transform(src.get(), &t) &&
-              pixman_image_set_filter(src.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
-  if (done)
-    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), job.dstLeft, job.dstTop, 0, 0, job.dstLeft,
-                             job.dstTop, job.dstRight - job.dstLeft, job.dstBottom - job.dstTop);
-  // A kept image serves plain copies next: they read it untransformed.
-  pixman_image_set_transform(src.get(), nullptr);
-  return done;
+  return true;
 }
 
 void Blit(const Job& job) {
@@ -308,7 +343,7 @@ void Blit(const Job& job) {
   SourceRows rows;
   if (hasSource) {
     rows = ReadSource(job);
-    if (PlainCopy(job, rows) || PlainRotation(job, rows)) return;
+    if (PlainCopy(job, rows) || TiledRotation(job, rows)) return;
   }
   const Plane& dst = job.dst;
   const Plane& src = job.src;

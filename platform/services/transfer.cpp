@@ -12,6 +12,7 @@
 using services::Enter;
 using services::HandleKind;
 using services::Leave;
+using services::Core;
 using services::TheCore;
 
 namespace {
@@ -27,14 +28,30 @@ const char* TypeName(DWORD type) {
 
 void Complete(uint64_t seq) {
   auto& core = TheCore();
-  auto it = core.pending.find(seq);
-  if (it == core.pending.end()) return;
-  services::Execute(it->second);
-  const HLX_RECT& r = it->second.cmd.sDstRect;
-  board::trace::Log("svc", "transfer %llu done: %s to 0x%08x (%d,%d,%d,%d)", static_cast<unsigned long long>(seq),
-                    TypeName(it->second.cmd.dwType), it->second.cmd.dwDstDevVAddr, r.lLeft, r.lTop, r.lRight,
-                    r.lBottom);
-  core.pending.erase(it);
+  size_t i = core.pendingHead;
+  while (i < core.pending.size() && core.pending[i].seq != seq) ++i;
+  if (i == core.pending.size()) return;
+  {
+    const services::Job& job = core.pending[i].job;
+    services::Execute(job);
+    const HLX_RECT& r = job.cmd.sDstRect;
+    board::trace::Log("svc", "transfer %llu done: %s to 0x%08x (%d,%d,%d,%d)", static_cast<unsigned long long>(seq),
+                      TypeName(job.cmd.dwType), job.cmd.dwDstDevVAddr, r.lLeft, r.lTop, r.lRight, r.lBottom);
+  }
+  if (i == core.pendingHead) {
+    // The usual case: the oldest finished. Its slot lets go of the memory it held and
+    // keeps its room for the next command.
+    services::Job& done = core.pending[i].job;
+    done.src.keep.reset();
+    done.dst.keep.reset();
+    done.keepPalette.reset();
+    if (++core.pendingHead == core.pending.size()) {
+      core.pending.clear();
+      core.pendingHead = 0;
+    }
+  } else {
+    core.pending.erase(core.pending.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   services::SignalEvents();
 }
 
@@ -89,14 +106,17 @@ extern "C" SVC_STATUS HLXQueueTransfer(HANDLE hTransferContext, const HLX_TRANSF
     *out = {b->bytes.get(), b->devAddr, b->size, b->info->dwSyncObject, b->bytes};
     return true;
   };
-  services::Job job;
+  // Checked straight into its queue slot, which a refusal gives back.
+  auto& slot = core.pending.emplace_back();
   std::string why;
-  if (!services::CheckCommand(*psCommand, lookup, &job, &why))
+  if (!services::CheckCommand(*psCommand, lookup, &slot.job, &why)) {
+    core.pending.pop_back();
     return Leave("HLXQueueTransfer", SVC_ERROR_BAD_COMMAND, "%s refused: %s", TypeName(psCommand->dwType), why.c_str());
+  }
 
   uint64_t seq = core.nextJob++;
+  slot.seq = seq;
   core.lastDone = std::max<uint64_t>(core.lastDone, board::Now()) + services::BlitTime();
-  core.pending.emplace(seq, std::move(job));
   board::At(core.lastDone, [seq] { Complete(seq); });
   const HLX_RECT& r = psCommand->sDstRect;
   return Leave("HLXQueueTransfer", SVC_OK, "transfer %llu: %s to 0x%08x (%d,%d,%d,%d), done at %llu ms",
@@ -109,7 +129,8 @@ extern "C" SVC_STATUS HLX2DQueryBlitsComplete(const SVC_DEVICE_DATA* psDevData, 
   if (Enter("HLX2DQueryBlitsComplete", &s)) return s;
   if (!services::DeviceConnection(psDevData)) return Leave("HLX2DQueryBlitsComplete", SVC_ERROR_BAD_HANDLE, "no device");
   auto& core = TheCore();
-  for (const auto& [seq, job] : core.pending) {
+  for (size_t i = core.pendingHead; i < core.pending.size(); ++i) {
+    const services::Job& job = core.pending[i].job;
     bool src = job.cmd.dwSrcValid && job.cmd.dwSrcSyncObject == dwSyncObject;
     bool palette = job.palette && job.paletteSync == dwSyncObject;
     if (src || palette || job.cmd.dwDstSyncObject == dwSyncObject)

@@ -280,6 +280,12 @@ void StartSession() {
   h.select = SelectItem;
   h.slide = SlideTo;
   h.type = TypeText;
+  h.queue = [](std::function<void()> action) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Action;
+    e.action = std::move(action);
+    return QueueInput(e);
+  };
   board::input::SetHandlers(std::move(h));
 }
 

@@ -57,6 +57,11 @@ HWND FindDialogItem(HWND dialog, int id) {
   return nullptr;
 }
 
+void FocusControl(HWND control) {
+  if (control && (DialogCode(control, nullptr) & DLGC_HASSETSEL)) CallProc(control, EM_SETSEL, 0, -1, "send");
+  MoveFocus(control);
+}
+
 int DefaultCommand(HWND dialog) {
   if (Dialog* d = FindDialog(dialog); d && d->defId) return static_cast<int>(d->defId);
   for (HWND c : DialogControls(dialog))
@@ -173,7 +178,7 @@ BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
       case VK_TAB:
         if (wantsAll || (code & DLGC_WANTTAB)) break;
         if (HWND next = GetNextDlgTabItem(hDlg, FocusIn(hDlg), GetKeyState(VK_SHIFT) < 0 ? TRUE : FALSE))
-          MoveFocus(next);
+          FocusControl(next);
         return TRUE;
       case VK_RETURN: {
         if (wantsAll) break;

@@ -22,7 +22,11 @@ DWORD ParseItem(Reader& r, bool extended, DialogItem* item) {
   item->cy = r.Short();
   item->id = extended ? r.Dword() : r.Word();
   item->windowClass = r.NameOrOrdinal();
+  // A title is a text or 0xFFFF and an ordinal (an icon's id); a lone 0 is an empty text.
+  Reader peek = r;
+  bool ordinal = peek.Word() == 0xFFFF;
   item->text = r.NameOrOrdinal();
+  if (!ordinal) item->text.isText = true;
   // The creation data: a byte count, then that many bytes.
   WORD extra = r.Word();
   Bytes data = r.Span(extra);

@@ -3,7 +3,7 @@
 //
 // A dialog's size and its controls' places are in dialog units: a quarter of the
 // average character width and an eighth of the character height of the dialog's font
-// (DejaVu Sans at the template's point size stands for every face a template names).
+// (the system's face at the template's point size stands for every face a template names).
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -131,15 +131,22 @@ bool AnswersDirectly(UINT msg) {
          msg == 0x0037 /* WM_QUERYDRAGICON */;
 }
 
-// Gives the focus to the control the dialog last had focused, else its first tab stop.
+// Gives the focus to the control the dialog last had focused, else its first tab stop;
+// none at the first activation of a dialog whose WM_INITDIALOG gave none.
 void RestoreFocus(HWND hwnd) {
   Dialog* d = FindDialog(hwnd);
   if (!d) return;
+  if (d->noFocus) {
+    d->noFocus = false;
+    if (HWND f = Windows().focus; f && (f == hwnd || IsDescendant(hwnd, f))) MoveFocus(nullptr);
+    return;
+  }
   HWND target = d->focus;
   if (!target || !IsDescendant(hwnd, target) || !(Find(target)->style & WS_VISIBLE) ||
       (Find(target)->style & WS_DISABLED))
     target = GetNextDlgTabItem(hwnd, nullptr, FALSE);
-  MoveFocus(target ? target : hwnd);
+  if (target) FocusControl(target);
+  else MoveFocus(hwnd);
 }
 
 // Makes the dialog's window, its controls, and runs WM_INITDIALOG.
@@ -219,9 +226,11 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogTemplate& t, HWND p
   if (!made) return Find(hwnd) ? hwnd : nullptr;
   if (focusFirst) {
     made->focus = first;
-    if (Windows().active == hwnd && first) MoveFocus(first);
+    if (Windows().active == hwnd && first) FocusControl(first);
   } else if (HWND f = Windows().focus; f && IsDescendant(hwnd, f)) {
     made->focus = f;  // the procedure chose the focus itself
+  } else {
+    made->noFocus = true;
   }
   if ((t.style & WS_VISIBLE) && !modal && !made->ended) ShowWindow(hwnd, SW_SHOW);
   return hwnd;
@@ -321,7 +330,7 @@ LRESULT DialogProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NEXTDLGCTL: {
       HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
                                    : GetNextDlgTabItem(hwnd, Windows().focus, wParam ? TRUE : FALSE);
-      if (target && IsDescendant(hwnd, target)) MoveFocus(target);
+      if (target && IsDescendant(hwnd, target)) FocusControl(target);
       return 0;
     }
     case WM_DESTROY:
@@ -347,9 +356,17 @@ void RegisterDialogClass() {
   RegisterSystemClass(c);
 }
 
+HWND MakeDialog(HINSTANCE instance, const res::DialogTemplate& t, HWND parent, DLGPROC proc, LPARAM param) {
+  return CreateFromTemplate(instance, t, parent, proc, param, false);
+}
+
 INT_PTR RunModalDialog(HINSTANCE instance, const res::DialogTemplate& t, HWND parent, DLGPROC proc, LPARAM param) {
   HWND hwnd = CreateFromTemplate(instance, t, parent, proc, param, true);
-  if (!hwnd) return -1;
+  // A dialog that destroys itself while it starts has failed.
+  if (!hwnd || !Find(hwnd)) {
+    if (hwnd) Dialogs().dialogs.erase(hwnd);
+    return -1;
+  }
   auto& s = Dialogs();
   s.modal.push_back(hwnd);
   Dialog* d = FindDialog(hwnd);
@@ -359,9 +376,9 @@ INT_PTR RunModalDialog(HINSTANCE instance, const res::DialogTemplate& t, HWND pa
     d->disabledOwner = owner;
     EnableWindow(owner, FALSE);
   }
-  if ((d = FindDialog(hwnd)) && !d->ended) ShowWindow(hwnd, SW_SHOW);
 
   INT_PTR result = IDCANCEL;  // a dialog that goes without EndDialog counts as cancelled
+  bool shown = false;
   for (;;) {
     d = FindDialog(hwnd);
     if (!d || !Find(hwnd)) break;
@@ -370,6 +387,12 @@ INT_PTR RunModalDialog(HINSTANCE instance, const res::DialogTemplate& t, HWND pa
       break;
     }
     MSG m{};
+    // The dialog shows once what WM_INITDIALOG left in the queue has been taken.
+    if (!shown && !Retrieve(&m, MessageFilter{}, false)) {
+      shown = true;
+      ShowWindow(hwnd, SW_SHOW);
+      continue;
+    }
     bool got = false;
     board::WaitUntil(
         [&] {

@@ -64,6 +64,16 @@ bool TakeInput(const MessageFilter& f, bool remove, MSG* msg) {
   auto& input = State().input;
   while (!input.empty() && input.front().routed && !Find(input.front().msg.hwnd)) input.pop_front();  // window gone
   while (!input.empty() && !input.front().routed) {
+    // A script line's action is carried out when the program takes input from its
+    // queue, in its turn: its handlers run in the program's own retrieval, where a box
+    // they open can be answered by the next line.
+    if (input.front().event.kind == InputEvent::Kind::Action) {
+      if (!remove) return false;
+      auto action = std::move(input.front().event.action);
+      input.pop_front();
+      action();
+      continue;
+    }
     // Routing may call window procedures (a press activates its window), which may look
     // at the queue: the event leaves it while it is routed.
     InputEvent e = input.front().event;
@@ -135,16 +145,18 @@ bool Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
-void QueueInput(const InputEvent& e) {
+bool QueueInput(const InputEvent& e) {
   auto& s = State();
   if (s.input.size() >= kQueueLimit) {
-    board::trace::Log("msg", "input queue full: %s dropped", MessageName(e.message).c_str());
-    return;
+    board::trace::Log("msg", "input queue full: %s dropped",
+                      e.kind == InputEvent::Kind::Action ? "a script line" : MessageName(e.message).c_str());
+    return false;
   }
   QueuedInput q;
   q.event = e;
   q.event.time = static_cast<DWORD>(board::Now());
-  s.input.push_back(q);
+  s.input.push_back(std::move(q));
+  return true;
 }
 
 }  // namespace user

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,15 +119,16 @@ bool Matches(const MessageFilter& f, HWND hwnd, UINT msg);
 // is routed to its window when it reaches the front, so that a capture or a focus the
 // program set while taking the input before it counts, as on the device.
 struct InputEvent {
-  enum class Kind { Key, Mouse };
+  enum class Kind { Key, Mouse, Action };
   Kind kind = Kind::Key;
   UINT message = 0;  // WM_KEYDOWN/WM_KEYUP/WM_SYSKEYDOWN/WM_SYSKEYUP, WM_LBUTTONDOWN/WM_LBUTTONUP/WM_MOUSEMOVE
   WPARAM wParam = 0;  // the key, or the MK_ state for the mouse
   LPARAM lParam = 0;  // a key's repeat count, context, previous state and transition bits
   POINT pt{};         // where the cursor was, on the screen
   DWORD time = 0;
+  std::function<void()> action;  // a script line acting as the user: carried out when the program takes it
 };
-void QueueInput(const InputEvent& e);
+bool QueueInput(const InputEvent& e);  // false when the queue is full
 // A key from the board (keyboard.cpp): queued for the focus window, or taken by a box.
 void PostKey(uint32_t vk, bool down);
 // The window and message an event goes to; false when no window takes it.

@@ -245,6 +245,9 @@ BOOL Destroy(HWND hwnd) {
     if (Find(t) && Find(t)->owner == hwnd) owned.push_back(t);
   for (HWND o : owned) Destroy(o);
 
+  // A visible child is hidden as ShowWindow hides it, so it hears WM_SHOWWINDOW first;
+  // a top-level window is only moved out of sight.
+  if ((w = Find(hwnd)) && (w->style & WS_VISIBLE) && !topLevel) CallProc(hwnd, WM_SHOWWINDOW, FALSE, 0, "send");
   if ((w = Find(hwnd)) && (w->style & WS_VISIBLE)) {
     bool shown = IsShown(hwnd);
     RECT area = WindowOnScreen(hwnd);

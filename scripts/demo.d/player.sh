@@ -5,10 +5,6 @@
 set -euo pipefail
 : "${DEMO_OUT:?}" "${BIN:?}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-if [ ! -x "$BIN/sonvale" ]; then
-  echo "sonvale: not built yet (the class library's file dialog is missing)"
-  exit 0
-fi
 board="$(mktemp -d)"
 mkdir -p "$board/fs"
 # Three notes that take turns, about three seconds each.

@@ -2,8 +2,9 @@
 # record: ten seconds of a 440 Hz tone recorded at the start settings and played back,
 # then its three dialogs. Captures: $DEMO_OUT/record-main.png (the main window after the
 # recording, its file listed), record-option.png, record-volume.png, record-about.png,
-# and record-speaker.wav (what the board's speaker played: the start and stop sounds
-# and the recording).
+# record-no-device.png (the "No Sound Device" message box on a board without a
+# microphone), and record-speaker.wav (what the board's speaker played: the start and
+# stop sounds and the recording).
 set -euo pipefail
 : "${DEMO_OUT:?}" "${BIN:?}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -22,4 +23,10 @@ for dialog in option volume about; do
   cp "$board/record_$dialog.png" "$DEMO_OUT/record-$dialog.png"
   echo "record: $DEMO_OUT/record-$dialog.png"
 done
+rm -rf "$board"
+
+board="$(mktemp -d)"
+BOARD_DIR="$board" BOARD_SCRIPT="$scenarios/record_no_device.script" "$BIN/record"
+cp "$board/record_no_device.png" "$DEMO_OUT/record-no-device.png"
+echo "record: $DEMO_OUT/record-no-device.png"
 rm -rf "$board"

@@ -2,8 +2,13 @@
 // volume, at the board time they sound.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +25,63 @@
 using namespace audio_test;
 
 namespace {
+
+// `seconds` of a sine at half of full scale in a PCM format, as a program hands it over.
+std::vector<char> ToneBuffer(const WAVEFORMATEX& f, double hz, double seconds) {
+  size_t frames = size_t(seconds * f.nSamplesPerSec);
+  std::vector<char> out(frames * f.nBlockAlign);
+  for (size_t i = 0; i < frames; ++i)
+    for (int c = 0; c < f.nChannels; ++c) {
+      float v = 0.5f * float(std::sin(2 * M_PI * hz * i / f.nSamplesPerSec));
+      char* at = out.data() + i * f.nBlockAlign + c * (f.wBitsPerSample / 8);
+      if (f.wBitsPerSample == 8) {
+        *at = char(uint8_t(std::lrint(v * 127 + 128)));
+      } else {
+        int16_t x = int16_t(std::lrint(v * 32767));
+        std::memcpy(at, &x, 2);
+      }
+    }
+  return out;
+}
+
+// An output playing `audio` from now on.
+HWAVEOUT Play(const WAVEFORMATEX& f, std::vector<char>& audio, WAVEHDR* h) {
+  HWAVEOUT out = nullptr;
+  *h = WAVEHDR{audio.data(), DWORD(audio.size()), 0, 0, 0, 0, nullptr, 0};
+  EXPECT_EQ(waveOutOpen(&out, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutPrepareHeader(out, h, sizeof *h), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutWrite(out, h, sizeof *h), MMSYSERR_NOERROR);
+  return out;
+}
+
+// A WAV file's header fields as written, whatever they say.
+void WriteRawWav(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t frames) {
+  std::filesystem::create_directories(path.parent_path());
+  std::vector<int16_t> data(size_t(frames) * channels);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = int16_t(16000 * std::sin(2 * M_PI * 0.02 * double(i / channels)));
+  auto put32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
+  auto put16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
+  std::ofstream o(path, std::ios::binary);
+  uint32_t bytes = uint32_t(data.size() * 2);
+  o.write("RIFF", 4);
+  put32(o, 36 + bytes);
+  o.write("WAVEfmt ", 8);
+  put32(o, 16);
+  put16(o, 1);
+  put16(o, channels);
+  put32(o, rate);
+  put32(o, uint32_t(uint64_t(rate) * channels * 2));
+  put16(o, uint16_t(channels * 2));
+  put16(o, 16);
+  o.write("data", 4);
+  put32(o, bytes);
+  o.write(reinterpret_cast<const char*>(data.data()), bytes);
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class SpeakerTest : public testing_support::BoardTest {
  protected:
@@ -66,11 +128,12 @@ TEST_F(SpeakerTest, ARecordedTonePlayedBackSoundsAtItsTimeAfterTheVolume) {
   ASSERT_EQ(waveOutPrepareHeader(out, &play, sizeof play), MMSYSERR_NOERROR);
   double start = board::Now() / 1000.0;
   ASSERT_EQ(waveOutWrite(out, &play, sizeof play), MMSYSERR_NOERROR);
-  std::fill(audio.begin(), audio.end(), 0);  // what was written is what sounds
   board::Pass(600);
-  ASSERT_EQ(waveOutSetVolume(out, 0), MMSYSERR_NOERROR);  // the handle names its device
+  ASSERT_EQ(waveOutSetVolume(out, 0), MMSYSERR_NOERROR);  // the handle sets its own output only
   DWORD volume = 1;
   EXPECT_EQ(waveOutGetVolume(nullptr, &volume), MMSYSERR_NOERROR);
+  EXPECT_EQ(volume, 0xFFFF8000u);
+  EXPECT_EQ(waveOutGetVolume(out, &volume), MMSYSERR_NOERROR);
   EXPECT_EQ(volume, 0u);
   board::Pass(1000);
   EXPECT_EQ(play.dwFlags, DWORD(WHDR_PREPARED | WHDR_DONE));
@@ -196,6 +259,229 @@ TEST_F(SpeakerTest, TheFileIsNeverWrittenThroughALink) {
   std::ifstream in(outside);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "keep");
+}
+
+TEST_F(SpeakerTest, OutputsOpenAtOnceMixEachInItsFormatAndVolume) {
+  WAVEFORMATEX low = Pcm(1, 8000, 8), cd = Pcm(2, 44100, 16);
+  auto a = ToneBuffer(low, 500, 1.0), b = ToneBuffer(cd, 3000, 1.0);
+  WAVEHDR ha, hb;
+  HWAVEOUT oa = Play(low, a, &ha), ob = Play(cd, b, &hb);
+  ASSERT_EQ(waveOutSetVolume(ob, 0x80008000), MMSYSERR_NOERROR);
+  board::Pass(1100);
+  EXPECT_EQ(ha.dwFlags & WHDR_DONE, DWORD(WHDR_DONE));
+  EXPECT_EQ(hb.dwFlags & WHDR_DONE, DWORD(WHDR_DONE));
+  Sound s = Speaker();
+  for (int c : {0, 1}) {
+    auto both = s.Channel(c, 0.05, 0.95);
+    EXPECT_NEAR(Power(both, 500, 44100), 0.0625, 0.01) << c;     // full volume: (0.5/2)^2
+    EXPECT_NEAR(Power(both, 3000, 44100), 0.0156, 0.003) << c;   // half: (0.25/2)^2
+  }
+  EXPECT_LT(Peak(s.Channel(0, 1.01, 1.1)), 0.001);
+  EXPECT_EQ(waveOutClose(oa), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(ob), MMSYSERR_NOERROR);
+}
+
+TEST_F(SpeakerTest, SpeakerRateStereoGoesStraightThrough) {
+  WAVEFORMATEX cd = Pcm(2, 44100, 16);
+  auto audio = ToneBuffer(cd, 1234, 0.5);
+  for (size_t i = 0; i < audio.size(); i += 4) audio[i + 2] ^= 0x55;  // the right side differs
+  WAVEHDR h;
+  board::Pass(100);
+  HWAVEOUT out = Play(cd, audio, &h);
+  board::Pass(600);
+  devices::speaker::Render();
+  std::ifstream in(dir_ / "speaker.wav", std::ios::binary);
+  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(file.size(), 44 + 4410 * 4 + audio.size());
+  EXPECT_EQ(0, std::memcmp(file.data() + 44 + 4410 * 4, audio.data(), audio.size()));
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST_F(SpeakerTest, TheOutputReadsTheProgramsBufferAsItPlays) {
+  // The buffer stays the program's until it is done: what it holds when it plays sounds.
+  WAVEFORMATEX f = Pcm(1, 11025, 8);
+  auto audio = ToneBuffer(f, 440, 1.0);
+  WAVEHDR h;
+  HWAVEOUT out = Play(f, audio, &h);
+  board::Pass(300);
+  EXPECT_EQ(PositionBytes(out), 3307u);  // the program looks: what has played sounded
+  std::fill(audio.begin(), audio.end(), char(0x80));
+  board::Pass(800);
+  Sound s = Speaker();
+  EXPECT_GT(Power(s.Channel(0, 0.0, 0.29), 440, 44100), 0.05);
+  EXPECT_LT(Peak(s.Channel(0, 0.31, 1.0)), 0.01);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST_F(SpeakerTest, TheFileKeepsWhatSoundedWhenTheProgramEndsWithAnOutputOpen) {
+  // As a program whose player resets and closes its output in a destructor, after the
+  // exit handlers ran and after a wait of its own (the recorder's Stop sleeps 50 ms).
+  struct Case {
+    const char* what;
+    bool pause;
+    double end;  // seconds in the file
+  };
+  const Case cases[] = {{"playing", false, 0.95}, {"paused", true, 0.95}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenBoard("");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct Player {
+        HWAVEOUT out = nullptr;
+        ~Player() {
+          board::Pass(50);
+          waveOutReset(out);
+          waveOutClose(out);
+        }
+      };
+      // The audio outlives the player, as the recorder's does.
+      static WAVEFORMATEX f = Pcm(1, 11025, 16);
+      static std::vector<char> audio = ToneBuffer(f, 440, 2.0);
+      static WAVEHDR h;
+      static Player player;
+      board::Pass(100);
+      MessageBeep(0xFFFFFFFF);
+      board::Pass(300);
+      player.out = Play(f, audio, &h);
+      board::Pass(300);
+      if (c.pause) waveOutPause(player.out);
+      board::Pass(200);
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    Sound s = ReadSound(dir_ / "speaker.wav");
+    ASSERT_EQ(s.channels, 2);
+    EXPECT_NEAR(s.samples.size() / 2 / 44100.0, c.end, 0.01);
+    EXPECT_GT(Power(s.Channel(0, 0.1, 0.25), 1000, 44100), 0.05) << "the beep";
+    EXPECT_GT(Power(s.Channel(0, 0.41, 0.69), 440, 44100), 0.05) << "the playback";
+    if (c.pause) {
+      EXPECT_LT(Peak(s.Channel(0, 0.71, 0.9)), 0.001);
+    } else {
+      EXPECT_GT(Power(s.Channel(0, 0.71, 0.89), 440, 44100), 0.05);
+    }
+  }
+}
+
+TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
+  // The first holds speaker.wav while it runs; the second, running meanwhile, writes its
+  // own file beside it.
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  auto program = [&](bool first) {
+    char byte = 0;
+    if (!first && read(go[0], &byte, 1) != 1) std::_Exit(3);
+    board::Pass(100);
+    WAVEFORMATEX f = Pcm(1, 11025, 16);
+    auto audio = ToneBuffer(f, first ? 440 : 660, 0.5);
+    WAVEHDR h;
+    HWAVEOUT out = Play(f, audio, &h);
+    board::Pass(600);
+    waveOutClose(out);
+    if (first) {
+      if (write(go[1], "x", 1) != 1 || read(done[0], &byte, 1) != 1) std::_Exit(3);
+    }
+    std::exit(0);
+  };
+  pid_t a = fork();
+  if (a == 0) program(true);
+  pid_t b = fork();
+  if (b == 0) {
+    std::freopen((dir_ / "second.err").c_str(), "w", stderr);
+    program(false);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(b, &status, 0), b);
+  EXPECT_EQ(write(done[1], "x", 1), 1);
+  ASSERT_EQ(waitpid(a, &status, 0), a);
+  std::string second = "speaker-" + std::to_string(b) + ".wav";
+  EXPECT_NE(ReadText(dir_ / "second.err").find("this one's sound goes to " + second), std::string::npos);
+  Sound one = ReadSound(dir_ / "speaker.wav"), two = ReadSound(dir_ / second);
+  ASSERT_EQ(one.channels, 2);
+  ASSERT_EQ(two.channels, 2);
+  EXPECT_GT(Power(one.Channel(0, 0.15, 0.55), 440, 44100), 0.05);
+  EXPECT_LT(Power(one.Channel(0, 0.15, 0.55), 660, 44100), 0.001);
+  EXPECT_GT(Power(two.Channel(0, 0.15, 0.55), 660, 44100), 0.05);
+}
+
+TEST_F(SpeakerTest, AFailedWriteIsToldAndTheHeaderCountsWhatWasWritten) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::freopen((dir_ / "err.txt").c_str(), "w", stderr);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100002, 100002};  // the file may not grow past 100,002 bytes
+    setrlimit(RLIMIT_FSIZE, &limit);
+    MessageBeep(0xFFFFFFFF);
+    board::Pass(2000);
+    devices::speaker::Render();
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_NE(ReadText(dir_ / "err.txt").find("cannot write " + (dir_ / "speaker.wav").string() + ": File too large"),
+            std::string::npos)
+      << ReadText(dir_ / "err.txt");
+  std::ifstream in(dir_ / "speaker.wav", std::ios::binary);
+  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(file.size(), 44u);
+  uint32_t riff, data;
+  std::memcpy(&riff, file.data() + 4, 4);
+  std::memcpy(&data, file.data() + 40, 4);
+  EXPECT_EQ(data, file.size() - 44);
+  EXPECT_EQ(riff, file.size() - 8);
+  EXPECT_EQ(data % 4, 0u);
+  EXPECT_GT(data, 90000u);
+}
+
+TEST_F(SpeakerTest, SoundFilesOutsideWhatTheDeviceTakesAreRefused) {
+  // The same file as a system sound and as the microphone.
+  struct Case {
+    const char* what;
+    uint32_t rate;
+    uint16_t channels;
+    uint32_t frames;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"the highest rate", 2147483647, 1, 4000, false},
+      {"1 Hz", 1, 1, 2, false},
+      {"below 1000 Hz", 999, 1, 999, false},
+      {"above 192000 Hz", 192001, 1, 19200, false},
+      {"1000 Hz", 1000, 1, 300, true},
+      {"192000 Hz", 192000, 2, 19200, true},
+      {"nine channels", 8000, 9, 800, false},
+      {"eight channels", 8000, 8, 800, true},
+      {"longer than five minutes", 1000, 1, 300001, false},
+      {"one frame at 192000 Hz", 192000, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto path = dir_ / "fs" / "Windows" / "odd.wav";
+    WriteRawWav(path, c.rate, c.channels, c.frames);
+    OpenBoard("set audio.mic file " + path.string() + "\n");
+    EXPECT_EQ(PlaySoundW(u"\\Windows\\odd.wav", nullptr, SND_FILENAME), c.plays ? TRUE : FALSE);
+    EXPECT_EQ(PlaySoundW(u"\\Windows\\odd.wav", nullptr, SND_FILENAME | SND_NODEFAULT), c.plays ? TRUE : FALSE);
+    WAVEFORMATEX f = Pcm(1, 11025, 16);
+    HWAVEIN in;
+    std::vector<int16_t> data(2205);
+    WAVEHDR h{reinterpret_cast<char*>(data.data()), DWORD(data.size() * 2), 0, 0, 0, 0, nullptr, 0};
+    ASSERT_EQ(waveInOpen(&in, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInPrepareHeader(in, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(in, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
+    board::Pass(300);
+    int peak = 0;
+    for (int16_t v : data) peak = std::max(peak, std::abs(int(v)));
+    if (c.frames > 1) {
+      EXPECT_EQ(peak > 1000, c.plays) << peak;
+    }
+    EXPECT_EQ(waveInReset(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  }
 }
 
 }  // namespace

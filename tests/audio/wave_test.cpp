@@ -66,7 +66,12 @@ TEST_F(WaveTest, DeviceCountsAndWhatOpensOnThem) {
   EXPECT_EQ(waveOutGetDevCaps(0, nullptr, sizeof outCaps), MMSYSERR_INVALPARAM);
   EXPECT_EQ(waveOutOpen(&out, 1, &f, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
   ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  // The output mixes six streams; the seventh open finds the device taken.
+  HWAVEOUT more[5];
+  for (HWAVEOUT& h : more) ASSERT_EQ(waveOutOpen(&h, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
   EXPECT_EQ(waveOutOpen(&second, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_ALLOCATED);
+  EXPECT_EQ(waveOutOpen(&second, WAVE_MAPPER, &f, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
+  for (HWAVEOUT h : more) EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
   ASSERT_EQ(waveInOpen(&in, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInOpen(&in2, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), MMSYSERR_ALLOCATED);
   EXPECT_EQ(waveOutOpen(&second, 0, &f, 0x1234, 0, CALLBACK_WINDOW), MMSYSERR_NOTSUPPORTED);

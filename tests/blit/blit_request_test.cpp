@@ -241,6 +241,83 @@ TEST_F(BlitRequestTest, CommandsByteForByte) {
                                    {"source right", 328, 4, 84}, {"source bottom", 332, 4, 125}}),
                      Destination(fbAddr + 16 * 1600, 480, 800, {8, 20, 92, 145}));
        }},
+      // At (40, 20) x and y fall in different 16-pixel blocks: each rotation aligns its own.
+      {"rotation 90 at (40, 20)",
+       [](BlitDescriptor& d) {
+         d.dwFlags = BLIT_FLAG_ROTATE_90, d.lDstX = 40, d.lSrcWidth = 84, d.lSrcHeight = 125, d.lSrcSurfWidth = 84,
+         d.lSrcSurfHeight = 125;
+       },
+       [&] {
+         return Join(With(Copy(), {{"rotation", 28, 4, 1}, {"source width", 188, 4, 84}, {"source height", 192, 4, 125},
+                                   {"source right", 328, 4, 84}, {"source bottom", 332, 4, 125}}),
+                     Destination(fbAddr + 64, 480, 800, {20, 11, 104, 136}));
+       }},
+      {"rotation 180 at (40, 20)",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_ROTATE_180, d.lDstX = 40; },
+       [&] {
+         return Join(With(Copy(), {{"rotation", 28, 4, 2}}),
+                     Destination(fbAddr + 64 + 16 * 1600, 800, 480, {11, 8, 136, 92}));
+       }},
+      {"rotation 270 at (40, 20)",
+       [](BlitDescriptor& d) {
+         d.dwFlags = BLIT_FLAG_ROTATE_270, d.lDstX = 40, d.lSrcWidth = 84, d.lSrcHeight = 125, d.lSrcSurfWidth = 84,
+         d.lSrcSurfHeight = 125;
+       },
+       [&] {
+         return Join(With(Copy(), {{"rotation", 28, 4, 3}, {"source width", 188, 4, 84}, {"source height", 192, 4, 125},
+                                   {"source right", 328, 4, 84}, {"source bottom", 332, 4, 125}}),
+                     Destination(fbAddr + 16 * 1600, 480, 800, {8, 40, 92, 165}));
+       }},
+      // Clipped by 3, 2, 6 and 4 on the left, top, right and bottom: the source loses on
+      // the sides the rotation maps there.
+      {"clipped unevenly",
+       [](BlitDescriptor&) {},
+       [&] {
+         return Join(With(Copy(), {{"source left", 320, 4, 3}, {"source top", 324, 4, 2}, {"source right", 328, 4, 119},
+                                   {"source bottom", 332, 4, 80}}),
+                     Destination(fbAddr, 800, 480, {23, 22, 139, 100}));
+       },
+       {23, 22, 139, 100}},
+      {"clipped unevenly, rotation 90",
+       [](BlitDescriptor& d) {
+         d.dwFlags = BLIT_FLAG_ROTATE_90, d.lSrcWidth = 84, d.lSrcHeight = 125, d.lSrcSurfWidth = 84,
+         d.lSrcSurfHeight = 125;
+       },
+       [&] {
+         return Join(With(Copy(), {{"rotation", 28, 4, 1}, {"source width", 188, 4, 84}, {"source height", 192, 4, 125},
+                                   {"source left", 320, 4, 2}, {"source top", 324, 4, 6}, {"source right", 328, 4, 80},
+                                   {"source bottom", 332, 4, 122}}),
+                     Destination(fbAddr + 32, 480, 800, {22, 5, 100, 121}));
+       },
+       {23, 22, 139, 100}},
+      {"clipped unevenly, rotation 180",
+       [](BlitDescriptor& d) { d.dwFlags = BLIT_FLAG_ROTATE_180; },
+       [&] {
+         return Join(With(Copy(), {{"rotation", 28, 4, 2}, {"source left", 320, 4, 6}, {"source top", 324, 4, 4},
+                                   {"source right", 328, 4, 122}, {"source bottom", 332, 4, 82}}),
+                     Destination(fbAddr + 32 + 16 * 1600, 800, 480, {5, 12, 121, 90}));
+       },
+       {23, 22, 139, 100}},
+      {"clipped unevenly, rotation 270",
+       [](BlitDescriptor& d) {
+         d.dwFlags = BLIT_FLAG_ROTATE_270, d.lSrcWidth = 84, d.lSrcHeight = 125, d.lSrcSurfWidth = 84,
+         d.lSrcSurfHeight = 125;
+       },
+       [&] {
+         return Join(With(Copy(), {{"rotation", 28, 4, 3}, {"source width", 188, 4, 84}, {"source height", 192, 4, 125},
+                                   {"source left", 320, 4, 4}, {"source top", 324, 4, 3}, {"source right", 328, 4, 82},
+                                   {"source bottom", 332, 4, 119}}),
+                     Destination(fbAddr + 16 * 1600, 480, 800, {12, 23, 90, 139}));
+       },
+       {23, 22, 139, 100}},
+      // Surface sizes of 0 default to the far edges of the rectangles before the clip.
+      {"clipped with surface sizes of 0",
+       [](BlitDescriptor& d) { d.lDstSurfWidth = d.lDstSurfHeight = d.lSrcSurfWidth = d.lSrcSurfHeight = 0; },
+       [&] {
+         return Join(With(Copy(), {{"source right", 328, 4, 80}, {"source bottom", 332, 4, 30}}),
+                     Destination(fbAddr, 145, 104, {20, 20, 100, 50}));
+       },
+       {0, 0, 100, 50}},
       {"rotation bits: 90 wins over 270 and 180",
        [](BlitDescriptor& d) {
          d.dwFlags = BLIT_FLAG_ROTATE_90 | BLIT_FLAG_ROTATE_180 | BLIT_FLAG_ROTATE_270, d.lSrcWidth = 84,
@@ -517,10 +594,24 @@ TEST_F(BlitRequestTest, RefusalsQueueNothing) {
   }
 }
 
-TEST_F(BlitRequestTest, ClipThatMissesQueuesNothing) {
-  BlitClipRect clip = {200, 200, 300, 300};
-  EXPECT_EQ(QueueClippedBlit(ctx_, &desc_, 1, &clip), BLIT_OK);
-  EXPECT_EQ(services::backend::OfferedCount(), 0u);
+// A clip that leaves nothing of the destination (20, 20, 145, 104), missing it or only
+// touching one of its edges, returns 0 and queues nothing.
+TEST_F(BlitRequestTest, ClipThatLeavesNothingQueuesNothing) {
+  const struct {
+    const char* name;
+    BlitClipRect clip;
+  } cases[] = {
+      {"misses", {200, 200, 300, 300}},
+      {"touches the right edge", {145, 0, 300, 300}},
+      {"touches the bottom edge", {0, 104, 300, 300}},
+      {"touches the left edge", {0, 0, 20, 300}},
+      {"touches the top edge", {0, 0, 300, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QueueClippedBlit(ctx_, &desc_, 1, &c.clip), BLIT_OK);
+    EXPECT_EQ(services::backend::OfferedCount(), 0u);
+  }
 }
 
 }  // namespace

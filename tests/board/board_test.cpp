@@ -31,10 +31,14 @@ using testing_support::ProgramPath;
 using testing_support::RunProgram;
 
 TEST(Script, ErrorsNameTheirLine) {
+  using namespace std::string_literals;
   struct Case {
-    const char* script;
+    std::string script;
     const char* error;
   } const cases[] = {
+      {"wait 10\nkey VK_\0RETURN\n"s, "script:2: the line holds a NUL byte"},
+      {"# a comment \0 too\n"s, "script:1: the line holds a NUL byte"},
+      {"wait 10\ntype 1 \"" + std::string(70000, 'a') + "\"\n", "script:2: the line is longer than 65536 bytes"},
       {"wait 10\nfrobnicate\n", "script:2: unknown command 'frobnicate'"},
       {"# comment\n\nwait ten\n", "script:3: 'wait' takes a number of milliseconds"},
       {"key VK_NOSUCH\n", "script:1: 'key' takes a key (VK_RETURN, ... or a number) and down or up"},
@@ -86,7 +90,7 @@ TEST(Script, ErrorsNameTheirLine) {
       {"type x \"a\"\n", "script:1: 'type' takes a control id and a \"text\""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.script);
+    SCOPED_TRACE(c.script.substr(0, 80));
     board::SessionOptions options;
     options.dir = testing_support::FreshDir("script").string();
     options.scriptText = c.script;
@@ -357,6 +361,35 @@ TEST_F(Clock, EventsRunInTimeOrderAndTheVirtualClockJumps) {
   EXPECT_EQ(board::Now(), 100u);
 }
 
+// Program globals destroyed after the session closed may sleep (the recorder's stops its
+// device and waits 50 ms): no event runs then, and the sleep still ends.
+TEST_F(Clock, ASleepAfterTheSessionClosedEndsThoughAnEventIsDue) {
+  auto r = testing_support::RunInChild([] {
+    bool ran = false;
+    board::After(10, [&] { ran = true; });
+    board::Millis closedAt = board::Now();
+    board::CloseSession();
+    Sleep(50);
+    return board::Now() == closedAt + 50 && !ran ? 0 : 1;
+  }, 20);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A program that takes its input in a loop and never waits for any (here every
+// dispatch fails, so its window's paint is never done) still lets board time pass: its
+// timers come, and so does the board's end of the run.
+TEST_F(Clock, RetrievingWithoutEverWaitingLetsTimePass) {
+  HWND hwnd = CreateWindowExW(0, u"STATIC", u"", WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  int ticks = 0;
+  board::After(100, [&] { ++ticks; });
+  MSG m;
+  for (int i = 0; i < 200000 && ticks == 0; ++i) ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(ticks, 1);
+  EXPECT_GE(board::Now(), 100u);
+  DestroyWindow(hwnd);
+}
+
 TEST_F(Clock, WaitingForWhatCanNeverHappenStalls) {
   EXPECT_THROW(board::WaitUntil([] { return false; }, std::nullopt, board::WaitKind::Plain),
                testing_support::BoardStalled);
@@ -380,13 +413,18 @@ TEST(ScriptedRun, StartsAndEndsAsTheScriptSays) {
       {"grace then the board closes the window", "wait 20\n", {}, 0, "close at 5020\ndone at 5020\n", ""},
       {"a program that will not close ends with 3", "set script.grace 1000\n", {"-ignoreclose"}, 3,
        "close at 1000\n", "ending the run"},
+      {"a dispatch that always fails still ends", "fault call DispatchMessageW always\nset script.grace 1000\n", {},
+       3, "", "still runs 5 s after the board closed it"},
+      {"a NUL in a line", std::string("wait 10\nkey A\0B\n", 16), {}, 2, "", "script:2: the line holds a NUL byte"},
+      {"a runaway line", "wait 10\nkey " + std::string(1 << 20, 'A') + "\n", {}, 2, "",
+       "script:2: the line is longer than 65536 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto dir = testing_support::FreshDir("run");
     std::string script = (dir / "run.script").string();
     ASSERT_TRUE(testing_support::WriteFile(script, c.script));
-    auto r = RunProgram(ProgramPath("board_probe"), c.args, {{"BOARD_DIR", dir.string()}, {"BOARD_SCRIPT", script}});
+    auto r = RunProgram(ProgramPath("board_probe"), c.args, {{"BOARD_DIR", dir.string()}, {"BOARD_SCRIPT", script}}, 60);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
@@ -419,8 +457,12 @@ TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
        "BOARD_SCREENSHOT: 'fs/../../x.png' leaves the board's folder"},
       {"a screenshot inside it", "board_probe", {{"BOARD_SCREENSHOT", "end.png"}}, "quit\n", 0, "done at",
        ""},
+      {"a screenshot that cannot be written says why", "board_probe", {{"BOARD_SCREENSHOT", "/dev/full"}}, "quit\n",
+       0, "done at", "board: cannot write /dev/full: No space left on device\n"},
       {"set typed at the console", "board_probe", {}, "set screen 640x480\nquit\n", 0, "done at",
        "console: 'set' configures the board before the program starts: put it in a script"},
+      {"a NUL typed at the console", "board_probe", {}, "key A\\000B\nquit\n", 0, "done at",
+       "console: the line holds a NUL byte"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,10 +475,23 @@ TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
-    if (env.count("BOARD_SCREENSHOT")) {
+    if (env.count("BOARD_SCREENSHOT") && env["BOARD_SCREENSHOT"][0] != '/') {
       EXPECT_EQ(std::filesystem::exists(dir / "end.png"), c.exitCode == 0);
     }
   }
+}
+
+// A console line that never ends is refused once it is longer than a line may be, and
+// the lines after it still run.
+TEST(ScriptedRun, ARunawayConsoleLineIsRefused) {
+  auto dir = testing_support::FreshDir("runaway");
+  auto r = RunProgram("/bin/sh",
+                      {"-c", "{ head -c 3000000 /dev/zero | tr '\\0' k; printf '\\nkey 65\\nquit\\n'; } | exec \"$0\"",
+                       ProgramPath("board_probe")},
+                      {{"BOARD_DIR", dir.string()}}, 60);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "console: the line is longer than 65536 bytes\n");
+  EXPECT_NE(r.out.find("key 65 at"), std::string::npos) << r.out;
 }
 
 // Program globals live longer than the session: a constructor runs before it opens and

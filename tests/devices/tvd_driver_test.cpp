@@ -49,6 +49,12 @@ class TvdDriver : public testing_support::BoardTest {
 Words SourceParams(uint32_t address) {
   return {0, 0, 2, 4, 0, 0, 0, 0, address, 800, 800, 720, 0, 0, 3, 3, 0, 0};
 }
+// The source parameters with word `i` changed to `value`.
+Words SourceParamsWith(size_t i, uint32_t value) {
+  Words w = SourceParams(0x4F000000);
+  w[i] = value;
+  return w;
+}
 
 // The encoder's state machine: each step in order on one device, with what it answers.
 TEST_F(TvdDriver, KeepsTheEncodersStateAndRefusesWhatItWould) {
@@ -70,6 +76,7 @@ TEST_F(TvdDriver, KeepsTheEncodersStateAndRefusesWhatItWould) {
       {__LINE__, kConfigure, {0x1005, 3}, ERROR_SUCCESS},
       {__LINE__, kHdmiControl, {0}, ERROR_SUCCESS},
       {__LINE__, kHdmiControl, {0, 0}, ERROR_INVALID_PARAMETER},
+      {__LINE__, kHdmiControl, {2}, ERROR_INVALID_PARAMETER},     // a switch: 0 or 1
       {__LINE__, kStartDisplay, {}, ERROR_SUCCESS},
       {__LINE__, kStartDisplay, {}, ERROR_BUSY},
       {__LINE__, kConfigure, {0x1004, 3}, ERROR_BUSY},             // not while it runs
@@ -80,6 +87,12 @@ TEST_F(TvdDriver, KeepsTheEncodersStateAndRefusesWhatItWould) {
       {__LINE__, kRequestSource, {}, ERROR_BUSY},
       {__LINE__, kStartSource, {}, ERROR_NOT_READY},               // parameters first
       {__LINE__, kSourceParams, Words(17, 0), ERROR_INVALID_PARAMETER},
+      {__LINE__, kSourceParams, SourceParamsWith(8, 0x4F000002), ERROR_INVALID_PARAMETER},  // frame buffer off a word
+      {__LINE__, kSourceParams, SourceParamsWith(9, 0), ERROR_INVALID_PARAMETER},           // an empty picture
+      {__LINE__, kSourceParams, SourceParamsWith(11, 0), ERROR_INVALID_PARAMETER},
+      {__LINE__, kSourceParams, SourceParamsWith(10, 2049), ERROR_INVALID_PARAMETER},       // wider than it scans
+      {__LINE__, kSourceParams, SourceParamsWith(9, 2048), ERROR_SUCCESS},
+      {__LINE__, kSourceParams, SourceParams(0), ERROR_SUCCESS},  // the address a failed escape leaves
       {__LINE__, kSourceParams, SourceParams(0x4F000000), ERROR_SUCCESS},
       {__LINE__, kStartSource, {}, ERROR_SUCCESS},
       {__LINE__, kReleaseSource, {}, ERROR_BUSY},

@@ -1,7 +1,9 @@
-// The recorder's load of a listed WAV file, on any bytes: the header is taken as it
-// comes, and whatever it says, the audio in memory, its length and the span handed to
-// the output stay inside what was read. Played as a user would: the file selected in
-// the list, then Play.
+// The recorder's load of a listed WAV file, on any bytes: whatever the header says, the
+// audio in memory is a run of the file's bytes after its first 44 in a format the output
+// plays (or none, the file refused), and the span handed to the output lies inside it on
+// whole sample frames. Played as a user would: the file selected in the list, then Play;
+// the script answers the message boxes.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,30 +21,15 @@ CWavePlayer g_player;
 CWaveRecorder g_recorder;
 CVolumeControl g_volume;
 
-namespace {
-
-// The program as it starts, its devices' handles belonging to the last board.
-void ResetRecorder() {
-  std::free(g_pAudio);
-  g_pAudio = nullptr;
-  g_cbCapture = g_cbData = g_msRecorded = g_msTotal = g_msPosition = 0;
-  g_nDataBits = 0;
-  g_nDataRate = 11025;  // as a first recording leaves it
-  g_bSliderRunning = false;
-  g_nSliderTicks = 0;
-  std::memset(&g_WaveHeader, 0, sizeof g_WaveHeader);
-  g_player.m_hWaveOut = nullptr;
-  g_player.m_bOpen = false;
-  std::memset(&g_player.m_wfx, 0, sizeof g_player.m_wfx);
-  g_recorder.m_hWaveIn = nullptr;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
-  if (!fuzz::OpenBoard(nullptr, &error)) fuzz::Fail(error);
-  ResetRecorder();
+  // A refused file's box comes up after the load's 50-ms wait; Play's own boxes after it.
+  const std::string answers = "wait 60\nok\nwait 10\nok\nwait 10\nok\nwait 10\nok\n";
+  if (!fuzz::OpenBoard(&answers, &error)) fuzz::Fail(error);
+  ResetRecorderState();
+  g_nDataRate = 11025;  // as a first recording leaves it
+
   std::filesystem::create_directories(fuzz::ScratchDir() / "fs");
   {
     std::ofstream out(fuzz::ScratchDir() / "fs" / "Fuzz.wav", std::ios::binary | std::ios::trunc);
@@ -67,21 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (size <= WAVE_HEADER_SIZE) {
     if (g_cbData != 0) fuzz::Fail("audio from a file without any");
-  } else if (g_cbData != size - WAVE_HEADER_SIZE || !g_pAudio) {
-    fuzz::Fail("the audio in memory is not the file's data");
-  } else if (std::memcmp(g_pAudio, data + WAVE_HEADER_SIZE, g_cbData) != 0) {
-    fuzz::Fail("the samples differ from the file's");
+  } else if (g_cbData) {
+    if (!g_pAudio || g_cbData > size - WAVE_HEADER_SIZE) fuzz::Fail("more audio than the file holds");
+    if (std::search(data + WAVE_HEADER_SIZE, data + size, g_pAudio, g_pAudio + g_cbData) == data + size)
+      fuzz::Fail("the samples are not a run of the file's bytes");
   }
   if (g_msTotal % 10 != 0 || g_msPosition != 0) fuzz::Fail("length or position off");
   if (g_cbData && g_nDataBits != 8 && g_nDataBits != 16) fuzz::Fail("the audio has no sample size");
+  if (g_cbData && g_nDataChannels != 1 && g_nDataChannels != 2) fuzz::Fail("the audio has no channel count");
   const BYTE* span = reinterpret_cast<const BYTE*>(g_player.m_hdr.lpData);
   DWORD bytes = g_player.m_hdr.dwBufferLength;
   if (bytes && (span < g_pAudio || span + bytes > g_pAudio + g_cbData)) fuzz::Fail("span outside the audio");
-  if (!g_player.m_bOpen) fuzz::Fail("nothing plays");
+  if (bytes && ((span - g_pAudio) % DataBytesPerFrame() || bytes % DataBytesPerFrame()))
+    fuzz::Fail("span not on whole sample frames");
+  if (!g_player.m_bOpen && g_nDataRate >= 8000 && g_nDataRate <= 48000) fuzz::Fail("nothing plays");
 
   g_player.Close();
   DestroyWindow(main);
-  std::free(g_pAudio);
-  g_pAudio = nullptr;
+  ResetRecorderState();
   return 0;
 }

@@ -1,4 +1,6 @@
 // Text drawn with real glyphs: where it lands, its colours, sizes and clipping.
+#include <algorithm>
+
 #include "gdi_fixture.h"
 
 namespace user_test {
@@ -102,7 +104,8 @@ TEST_F(Text, CalcRectMeasuresLinesWordsAndPrefixes) {
       {"a word wider than the line keeps its own", u"aaaa a", DT_WORDBREAK, a, Extent(u"aaaa").cx, 2 * h},
       {"prefix taken out", u"&a&&", 0, 1000, Extent(u"a&").cx, h},
       {"no prefix", u"&a", DT_NOPREFIX, 1000, Extent(u"&a").cx, h},
-      {"empty", u"", 0, 1000, 0, h},
+      {"empty: an empty rectangle", u"", 0, 1000, 0, 0},
+      {"empty on one line: one line high", u"", DT_SINGLELINE, 1000, 0, h},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,6 +115,10 @@ TEST_F(Text, CalcRectMeasuresLinesWordsAndPrefixes) {
     EXPECT_EQ(r.right - r.left, c.right);
     EXPECT_EQ(r.bottom - r.top, c.bottom);
   }
+  // No characters at all leave the rectangle as it was.
+  RECT r{1, 2, 30, 40};
+  EXPECT_NE(DrawTextW(dc_, u"abc", 0, &r, DT_CALCRECT), 0);
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{1, 2, 30, 40}));
   EXPECT_EQ(Count(kWhite), 40 * 40) << "measuring draws nothing";
 }
 
@@ -172,6 +179,38 @@ TEST_F(Text, FontsBySizeAndWeight) {
   SelectObject(dc_, old);
   EXPECT_TRUE(DeleteObject(heavy));
   EXPECT_TRUE(DeleteObject(large));
+}
+
+TEST_F(Text, TheDevicesFaceWithACjkFallback) {
+  Canvas(120, 40);
+  SetTextColor(dc_, RGB(255, 0, 0));
+  SetBkMode(dc_, TRANSPARENT);
+  // The system font has Tahoma's metrics: the recorder's first name fits inside its
+  // 75-pixel column and the list's 2-pixel margin, where DejaVu Sans (79) was clipped.
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(dc_, &tm));
+  EXPECT_EQ(tm.tmHeight, 14);
+  EXPECT_EQ(tm.tmAscent, 12);
+  EXPECT_EQ(Extent(u"Record0.wav").cx, 71);
+  SIZE none{9, 9};
+  EXPECT_TRUE(GetTextExtentPoint32W(dc_, u"abc", 0, &none));
+  EXPECT_EQ((std::vector<LONG>{none.cx, none.cy}), (std::vector<LONG>{0, 0})) << "no characters, no height";
+
+  // Characters the face lacks come from the CJK face: each its own glyph, with ink,
+  // not the one missing-glyph box for all of them.
+  auto inkOf = [&](const char16_t* c) {
+    RECT all{0, 0, 120, 40};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawTextW(dc_, reinterpret_cast<LPCWSTR>(c), -1, &all, DT_SINGLELINE | DT_NOPREFIX);
+    std::vector<bool> on;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 120; ++x) on.push_back(At(x, y) == kRed);
+    return on;
+  };
+  std::vector<bool> record = inkOf(u"\u5F55"), sound = inkOf(u"\u97F3");
+  EXPECT_GT(std::count(record.begin(), record.end(), true), 20);
+  EXPECT_NE(record, sound);
+  EXPECT_GT(Extent(u"\u5F55\u97F3.wav").cx, Extent(u".wav").cx + 2 * 10) << "two full-width characters";
 }
 
 TEST_F(Text, BadArgumentsFailCleanly) {

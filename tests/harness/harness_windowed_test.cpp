@@ -6,6 +6,7 @@
 #include <pm.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -272,11 +273,27 @@ TEST_F(WindowedHarness, NullDeviceContextLeavesEverythingAsItWas) {
   EXPECT_EQ(run.facts["released"], "0");
 }
 
+// Window DCs taken and not given back, from the trace.
+std::string DcsLeft() {
+  std::set<std::string> open;
+  for (const auto& line : board::trace::Lines("gdi")) {
+    char window[32], dc[32];
+    if (std::sscanf(line.c_str(), "GetDC(%31[^)]) = %31s", window, dc) == 2) {
+      open.insert(dc);
+    } else if (line.find("not a DC") == std::string::npos &&
+               std::sscanf(line.c_str(), "ReleaseDC(%31[^,], %31[^)])", window, dc) == 2) {
+      open.erase(dc);
+    }
+  }
+  return std::to_string(open.size());
+}
+
 TEST_F(WindowedHarness, CloseRequestEndsTheLoopAndTheHarnessDestroysTheWindow) {
   g_probe.runLoop = true;
   auto run = RunHarness("", "wait 50\nkey VK_DOWN\nwait 50\nclose\n", [] {
     Fact("hooked_all", Hooked());
     Fact("shell_window", FindWindowW(u"KZMShellClass", nullptr) ? "left" : "gone");
+    Fact("dcs_left", DcsLeft());
   });
   ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
   EXPECT_EQ(run.facts["after_quit"], "window alive");
@@ -289,6 +306,7 @@ TEST_F(WindowedHarness, CloseRequestEndsTheLoopAndTheHarnessDestroysTheWindow) {
   // Messages sent while the harness destroys the window still pass the hook.
   EXPECT_NE(run.facts["hooked_all"].find("0x0002/0 "), std::string::npos) << run.facts["hooked_all"];
   EXPECT_EQ(run.facts["shell_window"], "gone");
+  EXPECT_EQ(run.facts["dcs_left"], "0") << "the test window's DC is given back";
 }
 
 TEST_F(WindowedHarness, ExitCodeIsZeroWhateverTheTestReturns) {

@@ -30,7 +30,10 @@ namespace {
 
 void ReportFlash() {
   std::string calls;
+  bool inBox = false;  // a message box's own windows are the system's, not the harness's
   for (const auto& line : board::trace::Lines("win")) {
+    if (line.rfind("MessageBoxW(", 0) == 0) inBox = line.find(") answered ") == std::string::npos;
+    if (inBox) continue;
     for (const char* name : {"CreateWindowExW", "ShowWindow", "UpdateWindow", "DestroyWindow"}) {
       if (line.rfind(name, 0) == 0) calls += std::string(name) + " ";
     }

@@ -1,5 +1,9 @@
 // Files inside the board's folder: confinement, creation dispositions, searches.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,10 +14,14 @@
 #include <windows.h>
 
 #include "board/faults.h"
+#include "board/peers.h"
 #include "board/session.h"
 #include "board/trace.h"
+#include "kernel/registry.h"
 #include "kernel/strings.h"
+#include "kernel/system_files.h"
 #include "support/board_fixture.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -66,6 +74,8 @@ TEST_F(Files, NamesStayInsideTheBoardFolder) {
       {__LINE__, u"\\Windows\\missing.txt", ERROR_FILE_NOT_FOUND},
       {__LINE__, u"\\NoFolder\\missing.txt", ERROR_PATH_NOT_FOUND},
       {__LINE__, u"\\Windows", ERROR_ACCESS_DENIED},  // a folder is not opened as a file
+      {__LINE__, u"\\Windows\\", ERROR_PATH_NOT_FOUND},  // a name ending in a separator names no file
+      {__LINE__, u"\\Windows\\x.txt\\", ERROR_PATH_NOT_FOUND},
       {__LINE__, u"", ERROR_PATH_NOT_FOUND},
   };
   for (const auto& c : cases) {
@@ -201,6 +211,7 @@ TEST_F(Files, BadHandlesAndFaults) {
     EXPECT_FALSE(ReadFile(h, &b, 1, &n, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(WriteFile(h, &b, 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(GetFileSize(h, nullptr), INVALID_FILE_SIZE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(CloseHandle(h));
@@ -261,6 +272,8 @@ TEST_F(Files, FindFirstFileMatchesWithoutRegardToCase) {
   EXPECT_EQ(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
   FindClose(h);
   EXPECT_EQ(FindFirstFileW(u"\\Nowhere\\*.wav", &d), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(FindFirstFileW(u"\\Media\\", &d), INVALID_HANDLE_VALUE);  // a folder's name with its separator
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_EQ(FindFirstFileW(u"\\..\\*", &d), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -463,6 +476,103 @@ TEST_F(Files, FirstUseFilesFollowNoLink) {
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(fs::is_empty(outside)) << c.what;
   }
+}
+
+// A FIFO, a socket or a folder where the board looks for a plain file is refused at
+// once and never opened: opening a FIFO would block the program for ever. Each call
+// runs in a child, so one that blocks fails the test instead of hanging it.
+TEST_F(Files, OnlyPlainFilesAreOpened) {
+  fs::path root = board::FileSystemRoot(), boardDir = board::BoardDir();
+  fs::remove(root / "Windows" / "infend.wav");
+  fs::create_directory(boardDir / "peers");
+  for (const fs::path& fifo : {root / "Record0.wav", root / "Windows" / "infend.wav", boardDir / "peers" / "windows",
+                               kernel::registry::FilePath()})
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0) << fifo;
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sockPath = (root / "tone.mp3").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sockPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  auto refused = [](HANDLE h) { return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED; };
+  struct Case {
+    const char* what;
+    std::function<bool()> call;  // true: refused as it should be
+    std::string errHas;
+  } cases[] = {
+      {"CreateFileW reads a FIFO",
+       [&] { return refused(CreateFileW(u"\\Record0.wav", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)); },
+       ""},
+      {"CreateFileW writes over a FIFO",
+       [&] { return refused(CreateFileW(u"\\Record0.wav", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)); },
+       ""},
+      {"CreateFileW opens a FIFO always",
+       [&] {
+         return refused(CreateFileW(u"\\Record0.wav", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0,
+                                    nullptr));
+       },
+       ""},
+      {"CreateFileW reads a socket",
+       [&] { return refused(CreateFileW(u"\\tone.mp3", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)); },
+       ""},
+      {"a system sound that is a FIFO (PlaySoundW reads it so)",
+       [] {
+         uint32_t error = 0;
+         return kernel::OpenBoardFileForReading(u"\\Windows\\infend.wav", &error) < 0 &&
+                error == ERROR_ACCESS_DENIED;
+       },
+       ""},
+      {"the peers' window list is a FIFO", [] { return board::peers::OtherWindows().empty(); }, ""},
+      {"the registry's file is a FIFO",
+       [&] {
+         OpenBoard();
+         return !kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, u"Software", nullptr);
+       },
+       "registry.txt: a FIFO, not a plain file; the registry starts empty"},
+  };
+  for (const auto& c : cases) {
+    auto r = testing_support::RunInChild([&] { return c.call() ? 0 : 1; }, 10);
+    EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.what << "\n" << r.err;
+  }
+  close(sock);
+  EXPECT_TRUE(fs::is_fifo(root / "Record0.wav"));
+}
+
+// What a program killed mid-write left of the board's own files goes when the next one
+// starts; a live program's, and every file the board did not name, stay.
+TEST_F(Files, TemporaryFilesOfEndedProgramsAreRemoved) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string gone = std::to_string(ended), live = std::to_string(getpid());
+  const fs::path b = board::BoardDir();
+  fs::create_directories(b / "peers");
+  struct Case {
+    fs::path file;
+    bool removed;
+  } cases[] = {
+      {b / ("registry.txt." + gone + ".3.new"), true},
+      {b / "fs/Windows" / ("infbeg.wav." + gone + ".1.new"), true},
+      {b / "fs/Windows" / ("infend.wav." + gone + ".12.new"), true},
+      {b / "peers" / ("windows." + gone + ".new"), true},
+      {b / ("registry.txt." + live + ".1.new"), false},  // a live program's
+      {b / "peers" / ("windows." + live + ".new"), false},
+      {b / ("registry.txt." + gone + ".x.new"), false},  // not the board's pattern
+      {b / ("registry.txt." + gone + ".1.new.bak"), false},
+      {b / ("registry.txt." + gone + "..new"), false},
+      {b / ("notes.txt." + gone + ".1.new"), false},  // not a file the board writes
+      {b / "fs/Windows" / ("song.wav." + gone + ".1.new"), false},
+      {b / "fs" / ("registry.txt." + gone + ".1.new"), false},  // not where the board writes it
+  };
+  for (const auto& c : cases) std::ofstream(c.file) << "partial";
+  const fs::path folder = b / ("registry.txt." + gone + ".2.new");
+  fs::create_directory(folder);  // not a file at all
+  OpenBoard();
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(c.file), !c.removed) << c.file;
+  EXPECT_TRUE(fs::is_directory(folder));
 }
 
 }  // namespace

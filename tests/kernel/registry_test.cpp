@@ -174,7 +174,7 @@ TEST_F(Registry, SetValueStoresWhatTheDeviceStores) {
        Bytes(text, sizeof text)},
       {__LINE__, u"Expand", REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text), 2, ERROR_SUCCESS, {'a', 0, 0, 0}},
       {__LINE__, u"OddSize", REG_SZ, odd, 3, ERROR_SUCCESS, {'a', 0, 'b', 0, 0, 0}},
-      {__LINE__, u"EmptyText", REG_SZ, nullptr, 0, ERROR_SUCCESS, {0, 0}},
+      {__LINE__, u"EmptyText", REG_SZ, nullptr, 0, ERROR_SUCCESS, {}},  // no terminator is added to nothing
       {__LINE__, u"Binary", REG_BINARY, reinterpret_cast<const BYTE*>(text), 2, ERROR_SUCCESS, {'a', 0}},
       {__LINE__, u"BadPointer", REG_SZ, reinterpret_cast<const BYTE*>(1), 8, ERROR_NOACCESS, {}},
       {__LINE__, u"BadPointer64K", REG_BINARY, reinterpret_cast<const BYTE*>(0xFFFF), 4, ERROR_NOACCESS, {}},
@@ -270,6 +270,7 @@ TEST_F(Registry, DeleteKeyThroughItsOwnHandle) {
     const char16_t* subkey;
     LONG result;
   } cases[] = {
+      {__LINE__, k, nullptr, ERROR_INVALID_PARAMETER},  // only an empty name stands for the key itself
       {__LINE__, k, u"", ERROR_SUCCESS},
       {__LINE__, k, u"", ERROR_KEY_DELETED},      // the handle's key is gone
       {__LINE__, below, u"", ERROR_KEY_DELETED},  // and what was below it
@@ -339,17 +340,29 @@ TEST_F(Registry, UnreadLinesAreKept) {
       "\"UnderDeep\"=dword:00000001",
       "[HKEY_NOWHERE\\X]",
       "[HKEY_LOCAL_MACHINE\\Unclosed",
+      // Names that are not UTF-8: read with replacement characters the two keys would be one.
+      "[HKEY_LOCAL_MACHINE\\Bad\xFF]",
+      "\"V\"=dword:00000001",
+      "[HKEY_LOCAL_MACHINE\\Bad\xFE]",
+      "\"V\"=dword:00000002",
+      "[HKEY_LOCAL_MACHINE\\Good2]",
+      "\"N\xC3\"=dword:00000003",
   };
   {
     std::ofstream out(kernel::registry::FilePath(), std::ios::binary);
     out << kept[0] << "\n" << kept[1] << "\n\"Fine\"=dword:00000002\n" << kept[2] << "\n" << kept[3] << "\n"
         << kept[4] << "\n" << kept[5] << "\n" << kept[6] << "\n";
+    for (size_t i = 7; i < kept.size(); ++i) out << kept[i] << "\n";
   }
   testing::internal::CaptureStderr();
   OpenBoard();
   std::string notes = testing::internal::GetCapturedStderr();
-  for (const char* line : {":1:", ":4:", ":5:", ":7:", ":8:"}) EXPECT_NE(notes.find(line), std::string::npos) << line;
+  for (const char* line : {":1:", ":4:", ":5:", ":7:", ":8:", ":9:", ":11:", ":14:"})
+    EXPECT_NE(notes.find(line), std::string::npos) << line;
+  EXPECT_NE(notes.find(":9: a key name that is not UTF-8"), std::string::npos) << notes;
   EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Good", u"Fine"), 2u);
+  EXPECT_FALSE(kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, u"Bad\uFFFD", nullptr));
+  EXPECT_TRUE(kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, u"Good2", nullptr));
   for (int session = 0; session < 2; ++session) {
     kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Good", u"Written", static_cast<DWORD>(session));
     std::ifstream in(kernel::registry::FilePath(), std::ios::binary);
@@ -381,6 +394,27 @@ TEST_F(Registry, SavingFollowsNoLink) {
   EXPECT_FALSE(fs::is_symlink(file));
   OpenBoard();
   EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value"), 7u);
+}
+
+// A key of many values loads in linear time: 100,000 of them take a moment (a lookup
+// per value over the key's values took half a minute). The last of two spellings of one
+// name wins, in the place of the first.
+TEST_F(Registry, AKeyOfManyValuesLoads) {
+  constexpr int kValues = 100000;
+  std::string text = "[HKEY_LOCAL_MACHINE\\Many]\n";
+  char line[48];
+  for (int i = 0; i < kValues; ++i) {
+    std::snprintf(line, sizeof line, "\"v%d\"=dword:%08x\n", i, static_cast<unsigned>(i));
+    text += line;
+  }
+  text += "\"V7\"=dword:ffffffff\n";
+  kernel::registry::LoadText(text);
+  kernel::registry::Values values;
+  ASSERT_TRUE(kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, u"Many", &values));
+  ASSERT_EQ(values.size(), static_cast<size_t>(kValues));
+  EXPECT_EQ(values[7].first, u"v7");
+  EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Many", u"v7"), 0xFFFFFFFFu);
+  EXPECT_EQ(values.back().first, u"v99999");
 }
 
 }  // namespace

@@ -182,4 +182,81 @@ TEST_F(MessageMap, CreateExRoutesFromTheFirstMessage) {
   EXPECT_FALSE(CBaseWnd().CreateEx(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, NULL, NULL));
 }
 
+// A handler's exception ends its message, not the program: the framework's window
+// procedure tells the user what the exception says, releases it and carries on.
+class CThrowingWnd : public CWnd {
+ public:
+  int handled = 0;
+  BOOL failCreate = FALSE;
+
+ protected:
+  afx_msg LRESULT OnFileFault(WPARAM, LPARAM) {
+    CFileException::ThrowOsError(ERROR_INVALID_HANDLE);
+  }
+  afx_msg LRESULT OnDiskFull(WPARAM, LPARAM) { throw new CFileException(CFileException::diskFull); }
+  afx_msg LRESULT OnToldAlready(WPARAM, LPARAM) { throw new CUserException; }
+  afx_msg LRESULT OnWordless(WPARAM, LPARAM) { throw new CException; }
+  afx_msg LRESULT OnFine(WPARAM, LPARAM) { return ++handled; }
+  afx_msg void OnClicked() { CFileException::ThrowOsError(ERROR_ACCESS_DENIED); }
+  afx_msg LRESULT OnCreate(WPARAM, LPARAM) {
+    if (failCreate) throw new CFileException(CFileException::fileNotFound, ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CThrowingWnd, CWnd)
+  ON_MESSAGE(WM_APP + 10, &CThrowingWnd::OnFileFault)
+  ON_MESSAGE(WM_APP + 11, &CThrowingWnd::OnDiskFull)
+  ON_MESSAGE(WM_APP + 12, &CThrowingWnd::OnToldAlready)
+  ON_MESSAGE(WM_APP + 13, &CThrowingWnd::OnWordless)
+  ON_MESSAGE(WM_APP + 14, &CThrowingWnd::OnFine)
+  ON_BN_CLICKED(7, &CThrowingWnd::OnClicked)
+  ON_MESSAGE(WM_CREATE, &CThrowingWnd::OnCreate)
+END_MESSAGE_MAP()
+
+TEST_F(MessageMap, AHandlersExceptionIsReportedReleasedAndTheWindowGoesOn) {
+  struct Case {
+    UINT msg;
+    WPARAM wParam;
+    const char* box;  // what the user is shown; null: nothing
+  } const cases[] = {
+      {WM_APP + 10, 0, "[MessageBox] mfc_tests: The file is not open or not valid. (error 6)\n"},
+      {WM_APP + 11, 0, "[MessageBox] mfc_tests: The storage is full.\n"},
+      {WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), "[MessageBox] mfc_tests: Access to the file was denied. (error 5)\n"},
+      {WM_APP + 12, 0, nullptr},  // the handler has told the user already
+      {WM_APP + 13, 0, "[MessageBox] mfc_tests: The program could not carry out the last action.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box ? c.box : "no box");
+    OpenBoard("wait 5\nok\n");
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = OwnProc;
+    wc.lpszClassName = u"PlainWindow";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, u"PlainWindow", u"throws", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, NULL, NULL, NULL, NULL);
+    CThrowingWnd wnd;
+    ASSERT_TRUE(wnd.SubclassWindow(h));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SendMessageW(h, c.msg, c.wParam, 0), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.box ? c.box : "");
+    // The window works on.
+    EXPECT_EQ(SendMessageW(h, WM_APP + 14, 0, 0), 1);
+    DestroyWindow(h);
+  }
+  // A window whose creation handler throws is not made.
+  OpenBoard("wait 5\nok\n");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = AfxWndProc;
+  wc.lpszClassName = u"ThrowingWindow";
+  ASSERT_TRUE(RegisterClassW(&wc));
+  CThrowingWnd wnd;
+  wnd.failCreate = TRUE;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(wnd.CreateEx(0, u"ThrowingWindow", u"", WS_POPUP, 0, 0, 5, 5, NULL, NULL));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[MessageBox] mfc_tests: The file was not found. (error 2)\n");
+  EXPECT_EQ(wnd.m_hWnd, nullptr);
+}
+
 }  // namespace

@@ -104,7 +104,11 @@ TEST_F(DriverStreamTest, SmallFilesGoWhollyInTheTwoChunksOfOpen) {
   struct Case {
     size_t size;
     uint32_t first, second;
-  } cases[] = {{20000, 4608, 392}, {36866, 4608, 4608}, {3, 0, 0}};
+    std::vector<Req> after;  // the data requests' chunks, the driver's and the test's
+  } cases[] = {{20000, 4608, 392, {{kStop}, {kWrite, 0}}},
+               // The last 2 bytes go padded to a word when the driver asks for more.
+               {36866, 4608, 4608, {{kWrite, 1}, {kStop}, {kWrite, 0}}},
+               {3, 1, 0, {{kStop}, {kWrite, 0}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     OpenBoard();
@@ -116,16 +120,31 @@ TEST_F(DriverStreamTest, SmallFilesGoWhollyInTheTwoChunksOfOpen) {
     dlg.Run({{10, [&] { start = snv::Requests().size(); dlg.Open("\\b.mp3"); }},
              {500, [&] { dlg.NeedData(); }},
              {100, [] {}}});
-    // The driver has it all at once, plays it out and is stopped; a data request then
-    // gets an empty chunk, and the progress stays at 0.
-    EXPECT_REQUESTS(Requests(start), {{kOpen}, {kWrite, c.first}, {kWrite, c.second}, {kPlay}, {kStop}, {kWrite, 0}});
-    ASSERT_EQ(dlg.progress.size(), 1u);
-    EXPECT_EQ(dlg.progress[0].percent, 0);
-    // Whole words only: the last bytes of a size that is no multiple of 4 never go.
-    size_t whole = (c.first + c.second) * 4u;
-    EXPECT_EQ(snv::LoadedState()->bytesReceived, whole);
-    EXPECT_EQ(snv::LoadedState()->digest, snv::Digest(snv::kDigestStart, bytes.data(), whole));
+    // The driver has it all, plays it out and is stopped; a data request then gets an
+    // empty chunk, and the progress stays at 0.
+    std::vector<Req> expected = {{kOpen}, {kWrite, c.first}, {kWrite, c.second}, {kPlay}};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_REQUESTS(Requests(start), expected);
+    ASSERT_FALSE(dlg.progress.empty());
+    for (const auto& p : dlg.progress) EXPECT_EQ(p.percent, 0);
+    // Every byte went, the last word padded with zeros.
+    size_t padded = (c.size + 3) / 4 * 4;
+    bytes.resize(padded, 0);
+    EXPECT_EQ(snv::LoadedState()->bytesReceived, padded);
+    EXPECT_EQ(snv::LoadedState()->digest, snv::Digest(snv::kDigestStart, bytes.data(), padded));
   }
+}
+
+// A file whose length is no whole number of words: its last bytes go padded, so its last
+// frame is decoded and the tone lasts as long as it was made.
+TEST_F(DriverStreamTest, TheLastBytesGoPaddedAndTheLastFrameSounds) {
+  auto tone = player_test::ToneMp3(dir_, 440, 4.0, 11025);
+  ASSERT_NE(tone.size() % 4, 0u);
+  WriteBoardFile("tone.mp3", tone);
+  StepDlg dlg;
+  dlg.Run({{10, [&] { dlg.Open("\\tone.mp3"); }}, {8000, [] {}}});
+  EXPECT_EQ(snv::LoadedState()->bytesReceived, (tone.size() + 3) / 4 * 4);
+  EXPECT_EQ(snv::LoadedState()->framesDecoded, 4u * 44100);
 }
 
 TEST_F(DriverStreamTest, FiftyMillionBytesReachNinetyPercent) {
@@ -155,7 +174,7 @@ TEST_F(DriverStreamTest, FiftyMillionBytesReachNinetyPercent) {
 }
 
 TEST_F(DriverStreamTest, TheStatesAndTheRequestsEachButtonSends) {
-  enum Action { Open, Play, Pause, Stop, End, Commbox };
+  enum Action { Open, Play, Pause, Stop, End, EndAlt, Notify, Commbox };
   struct Case {
     const char* what;
     std::vector<Action> actions;
@@ -163,26 +182,36 @@ TEST_F(DriverStreamTest, TheStatesAndTheRequestsEachButtonSends) {
     int state;
   } cases[] = {
       {"play, pause, stop before any file", {Play, Pause, Stop}, {}, PLAYER_NONE},
-      {"commbox in any state", {Commbox, Open, Commbox}, {{kCommbox}, {kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kCommbox}}, PLAYER_OPENED},
+      {"commbox in any state", {Commbox, Open, Commbox}, {{kCommbox}, {kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}, {kCommbox}}, PLAYER_OPENED},
       {"open twice: no stop before the second",
        {Open, Open},
-       {{kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}},
+       {{kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}, {kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}},
        PLAYER_OPENED},
       {"open while playing stops first",
        {Open, Play, Open},
-       {{kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kPlay}, {kStop}, {kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}},
+       {{kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}, {kPlay}, {kStop}, {kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}},
        PLAYER_OPENED},
       {"the end while playing stops the driver and keeps the state",
        {Open, Play, End, Pause},
-       {{kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kPlay}, {kStop}, {kPause}},
+       {{kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}, {kPlay}, {kStop}, {kPause}},
        PLAYER_PAUSED},
+      {"the other end message does the same",
+       {Open, Play, EndAlt, Pause},
+       {{kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}, {kPlay}, {kStop}, {kPause}},
+       PLAYER_PAUSED},
+      {"the driver's notice changes nothing", {Open, Play, Notify}, {{kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}, {kPlay}},
+       PLAYER_PLAYING},
       {"play and pause again send again",
        {Open, Pause, Pause, Play, Play},
-       {{kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kPause}, {kPause}, {kPlay}, {kPlay}},
+       {{kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}, {kPause}, {kPause}, {kPlay}, {kPlay}},
        PLAYER_PLAYING},
-      {"stop twice", {Open, Stop, Stop}, {{kOpen}, {kWrite, 4608}, {kWrite, 392}, {kPlay}, {kStop}, {kStop}}, PLAYER_OPENED},
+      {"stop twice", {Open, Stop, Stop}, {{kOpen}, {kWrite, 4608}, {kWrite, 4608}, {kPlay}, {kStop}, {kStop}}, PLAYER_OPENED},
   };
-  WriteCountingFile("c.mp3", 20000);
+  // A real tone, long enough that the driver neither asks for more nor ends while the
+  // file dialog of "open" is up.
+  auto tone = player_test::ToneMp3(dir_, 440, 3.0);
+  ASSERT_GE(tone.size(), 2u * 18432);
+  WriteBoardFile("c.mp3", tone);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StepDlg dlg;
@@ -197,7 +226,9 @@ TEST_F(DriverStreamTest, TheStatesAndTheRequestsEachButtonSends) {
                    case Play: dlg.OnPlay(); break;
                    case Pause: dlg.OnPause(); break;
                    case Stop: dlg.OnStop(); break;
-                   case End: dlg.SendMessage(WM_AUDIO_END); break;
+                   case End: dlg.SendMessage(0x7E9); break;
+                   case EndAlt: dlg.SendMessage(0x7EB); break;
+                   case Notify: dlg.SendMessage(0x7EA); break;
                    case Commbox: dlg.OnCommbox(); break;
                  }
                }
@@ -206,6 +237,65 @@ TEST_F(DriverStreamTest, TheStatesAndTheRequestsEachButtonSends) {
              }}});
     EXPECT_REQUESTS(got, c.requests);
     EXPECT_EQ(state, c.state);
+  }
+}
+
+// The dialog as the user sees it: its fields' texts and its trackbars' positions, at the
+// start, after "open", with the progress, and back at 0 after stop and after each end.
+TEST_F(DriverStreamTest, TheFieldsAsTheUserSeesThem) {
+  auto tone = player_test::ToneMp3(dir_, 440, 1.0, 48000, 192);
+  ASSERT_FALSE(tone.empty());
+  struct Shown {
+    std::string file, percent, bitrate, rate, channels;
+    int position;
+    bool operator==(const Shown&) const = default;
+  };
+  auto shown = [](StepDlg& d) {
+    return Shown{d.Field(IDC_PLAYER_FILE), d.Field(IDC_PLAYER_PERCENT), d.Field(IDC_PLAYER_BITRATE),
+                 d.Field(IDC_PLAYER_FS), d.Field(IDC_PLAYER_CHANNELS), d.Trackbar(IDC_PLAYER_POSITION)};
+  };
+  enum Ending { Stop, End, EndAlt };
+  for (Ending ending : {Stop, End, EndAlt}) {
+    SCOPED_TRACE(ending);
+    OpenBoard();
+    WriteBoardFile("tone.mp3", tone);
+    WriteCountingFile("a.mp3", 100000);
+    StepDlg dlg;
+    std::vector<Shown> seen;
+    std::vector<std::string> profile;
+    int volume = -1, volumeTop = -1, positionTop = -1;
+    dlg.Run({{10, [&] {
+               seen.push_back(shown(dlg));
+               for (int id : {IDC_PROF_INTR_TOTAL, IDC_PROF_INTR_PERIOD, IDC_PROF_INTR_PERIOD_MIN,
+                              IDC_PROF_INTR_PERIOD_AVG, IDC_PROF_INTR_PERIOD_MAX, IDC_PROF_NORMAL_TIME,
+                              IDC_PROF_NORMAL_TIME_MIN, IDC_PROF_NORMAL_TIME_AVG, IDC_PROF_NORMAL_TIME_MAX,
+                              IDC_PROF_TOTAL_NORMAL, IDC_PROF_TOTAL_PLAY, IDC_PROF_RATIO})
+                 profile.push_back(dlg.Field(id));
+               volume = dlg.Trackbar(IDC_PLAYER_VOLUME);
+               volumeTop = int(::SendDlgItemMessageW(dlg.m_hWnd, IDC_PLAYER_VOLUME, TBM_GETRANGEMAX, 0, 0));
+               positionTop = int(::SendDlgItemMessageW(dlg.m_hWnd, IDC_PLAYER_POSITION, TBM_GETRANGEMAX, 0, 0));
+               dlg.Open("\\tone.mp3");
+               seen.push_back(shown(dlg));
+               dlg.Open("\\a.mp3");
+               dlg.OnPlay();
+               dlg.SendMessage(WM_AUDIO_NEED_DATA);
+               seen.push_back(shown(dlg));
+               switch (ending) {
+                 case Stop: dlg.OnStop(); break;
+                 case End: dlg.SendMessage(0x7E9); break;
+                 case EndAlt: dlg.SendMessage(0x7EB); break;
+               }
+               seen.push_back(shown(dlg));
+             }}});
+    // The header of the 48 kHz tone at 192 kbit/s; the counting file has none.
+    EXPECT_EQ(seen, (std::vector<Shown>{{"", "0", "0", "0", "0", 0},
+                                        {"tone.mp3", "0", "192", "48000", "2", 0},
+                                        {"a.mp3", "18", "0", "44100", "2", 18},
+                                        {"a.mp3", "0", "0", "44100", "2", 0}}));
+    EXPECT_EQ(profile, std::vector<std::string>(12, "0"));
+    EXPECT_EQ(volume, 200);
+    EXPECT_EQ(volumeTop, 255);
+    EXPECT_EQ(positionTop, 100);
   }
 }
 
@@ -277,7 +367,7 @@ TEST_F(DriverStreamTest, DataRequestsWithoutBufferFileOrDataGetEmptyChunks) {
        [](StepDlg& d) {
          d.Open("\\a.mp3");
          d.OnPlay();
-         board::After(1, [] { user::AnswerBox(IDOK); });
+         player_test::PlayerTest::AnswerNextBox();
          d.Open("\\a.MP4");
        },
        {{kWrite, 0}, {kWrite, 0}}, {0, 0}},

@@ -5,6 +5,7 @@
 #include "board/faults.h"
 #include "board/trace.h"
 #include "user/api.h"
+#include "user/dialogs.h"
 
 namespace player_test {
 namespace {
@@ -35,11 +36,19 @@ void PlayerTest::AddFault(const std::string& spec) {
   ASSERT_TRUE(board::faults::Add(spec, &error)) << error;
 }
 
-void PlayerTest::AnswerNextBox() {
-  board::After(1, [] {
-    if (!user::AnswerBox(IDOK)) ADD_FAILURE() << "no message box to answer";
+namespace {
+
+void AnswerBoxWhenUp(int tries) {
+  board::After(1, [tries] {
+    if (user::AnswerBox(IDOK)) return;
+    if (tries > 1) AnswerBoxWhenUp(tries - 1);
+    else ADD_FAILURE() << "no message box to answer";
   });
 }
+
+}  // namespace
+
+void PlayerTest::AnswerNextBox() { AnswerBoxWhenUp(5000); }
 
 std::vector<std::string> PlayerTest::BoxTexts() const {
   std::vector<std::string> texts;
@@ -74,19 +83,33 @@ INT_PTR StepDlg::Run(std::vector<Step> steps, board::Millis limit) {
   return result;
 }
 
-void StepDlg::Open(const std::string& path) {
-  CString full(std::u16string(path.begin(), path.end()).c_str());
-  std::string name = path.substr(path.find_last_of('\\') + 1);
-  size_t dot = name.rfind('.');
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  // As "open" does before its file dialog.
-  m_dwBytesSent = 0;
-  if (m_nState == PLAYER_PLAYING || m_nState == PLAYER_PAUSED) SendRequest(IOCTL_AUDIO_STOP, NULL, 0);
-  ReleaseBuffer();
-  if (m_bFileOpen) m_file.Close();
-  OpenChosenFile(full, CString(std::u16string(name.begin(), name.end()).c_str()),
-                 CString(std::u16string(ext.begin(), ext.end()).c_str()));
+namespace {
+
+// Answers the file dialog with `path` once it is up, as the user choosing that file.
+void ChooseWhenUp(const std::string& path, int tries = 5000) {
+  board::After(1, [path, tries] {
+    if (user::AnswerFileDialog(path.c_str())) return;
+    if (tries > 1) ChooseWhenUp(path, tries - 1);
+    else ADD_FAILURE() << "no file dialog came up for " << path;
+  });
 }
+
+}  // namespace
+
+void StepDlg::Open(const std::string& path) {
+  ChooseWhenUp(path);
+  OnOpen();
+}
+
+std::string StepDlg::Field(int id) const {
+  WCHAR text[256] = {};
+  ::GetDlgItemTextW(m_hWnd, id, text, 256);
+  std::string out;
+  for (const WCHAR* c = text; *c; ++c) out.push_back(static_cast<char>(*c));
+  return out;
+}
+
+int StepDlg::Trackbar(int id) const { return static_cast<int>(::SendDlgItemMessageW(m_hWnd, id, TBM_GETPOS, 0, 0)); }
 
 BOOL StepDlg::OnInitDialog() {
   BOOL result = CAudioPlayerDlg::OnInitDialog();
@@ -112,7 +135,8 @@ LRESULT StepDlg::OnTimerMessage(WPARAM wParam, LPARAM) {
 
 LRESULT StepDlg::OnNeedDataRecorded(WPARAM wParam, LPARAM lParam) {
   LRESULT result = OnDriverNeedData(wParam, lParam);
-  progress.push_back({m_dwBytesSent, m_nPercent, m_sliderPos.GetPos()});
+  // As the user sees it: the percent field and the position trackbar.
+  progress.push_back({m_dwBytesSent, std::stoi(Field(IDC_PLAYER_PERCENT)), Trackbar(IDC_PLAYER_POSITION)});
   return result;
 }
 

@@ -19,8 +19,8 @@ class PlayerTest : public testing_support::BoardTest {
   // A file of `size` bytes counting up from 1 (no 0xFF 0xE0 sync in the first 254).
   void WriteCountingFile(const std::string& name, size_t size);
   void AddFault(const std::string& spec);
-  // Answers the next message box with OK, as a user would.
-  void AnswerNextBox();
+  // Answers the next message box with OK once it is up, as a user would.
+  static void AnswerNextBox();
   // The texts of the message boxes shown so far.
   std::vector<std::string> BoxTexts() const;
 };
@@ -32,7 +32,6 @@ class StepDlg : public CAudioPlayerDlg {
   using CAudioPlayerDlg::OnPause;
   using CAudioPlayerDlg::OnPlay;
   using CAudioPlayerDlg::OnStop;
-  using CAudioPlayerDlg::OpenChosenFile;
 
   struct Step {
     board::Millis after;  // board time since the step before
@@ -42,7 +41,8 @@ class StepDlg : public CAudioPlayerDlg {
   // test if that takes more than `limit`.
   INT_PTR Run(std::vector<Step> steps, board::Millis limit = 600000);
 
-  // "open" with a chosen file of the board (a path like "\\a.mp3").
+  // "open", the program's own handler, with the user choosing a file of the board in its
+  // file dialog (a path like "\\a.mp3").
   void Open(const std::string& path);
   // What each data request left: bytes handed over so far, percent, trackbar position.
   struct Progress {
@@ -51,6 +51,9 @@ class StepDlg : public CAudioPlayerDlg {
     int slider;
   };
   std::vector<Progress> progress;
+  // A control as the user sees it: an edit's text (ASCII), a trackbar's position.
+  std::string Field(int id) const;
+  int Trackbar(int id) const;
   // Posts a data request to the dialog, as the driver does.
   void NeedData() { PostMessage(WM_AUDIO_NEED_DATA); }
 

@@ -63,7 +63,7 @@ TEST_F(PlayerScenario, PlaysATonedFileToItsEnd) {
   std::string all;
   for (const auto& l : lines) all += l + "\n";
   EXPECT_NE(all.find("SNV0: IOCTL_AUDIO_OPEN " + std::to_string(mp3.size()) + " bytes"), std::string::npos) << all;
-  EXPECT_NE(all.find("(played out) after " + std::to_string(mp3.size() / 4 * 4) + " bytes\nSNV0: IOCTL_AUDIO_STOP"),
+  EXPECT_NE(all.find("(played out) after " + std::to_string((mp3.size() + 3) / 4 * 4) + " bytes\nSNV0: IOCTL_AUDIO_STOP"),
             std::string::npos)
       << all;
   // The tone sounds from the file's choice at 0.7 s for the file's three seconds.
@@ -94,6 +94,30 @@ TEST_F(PlayerScenario, PausePlayStopAndOpenAgain) {
     else
       EXPECT_LT(p, 0.001) << "from " << st.from << " s";
   }
+}
+
+TEST_F(PlayerScenario, AFailingCloseIsReportedAndThePlayerGoesOn) {
+  auto tone = PutTone(3.0);
+  ASSERT_FALSE(tone.empty());
+  auto third = player_test::ToneMp3(dir_, 660, 3.0);
+  ASSERT_FALSE(third.empty());
+  std::ofstream(dir_ / "board" / "fs" / "second.mp3", std::ios::binary)
+      .write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size()));
+  std::ofstream(dir_ / "board" / "fs" / "third.mp3", std::ios::binary)
+      .write(reinterpret_cast<const char*>(third.data()), std::streamsize(third.size()));
+  RunResult r = Run("close_fails.script");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // The class library's box for each failed close, captioned with the program's name,
+  // and no other box.
+  std::vector<std::string> boxes;
+  std::istringstream in(r.err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("[MessageBox]", 0) == 0) boxes.push_back(line);
+  EXPECT_EQ(boxes, std::vector<std::string>(2, "[MessageBox] sonvale: A file operation failed. (error 31)")) << r.err;
+  // The file chosen after them plays.
+  audio_test::Sound s = audio_test::ReadSound(dir_ / "board" / "speaker.wav");
+  ASSERT_EQ(s.rate, 44100);
+  EXPECT_GT(Power(s.Channel(0, 4.0, 6.0), 660, s.rate), 0.04);
 }
 
 }  // namespace

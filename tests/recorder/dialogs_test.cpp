@@ -9,14 +9,15 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "board/trace.h"
 #include "dialogs.h"
 #include "main_window.h"
-#include "record_fixture.h"
+#include "recorder_fixture.h"
 #include "resource.h"
 #include "shared_state.h"
 #include "wave_devices.h"
 
-namespace record_test {
+namespace recorder_test {
 namespace {
 
 // A parent of a given place and size that opens one of the dialogs and, once it is up,
@@ -40,10 +41,11 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-class Dialogs : public RecordTest {
+class Dialogs : public RecorderTest {
  protected:
+  Dialogs() { scripted_ = true; }
   void SetUp() override {
-    RecordTest::SetUp();
+    RecorderTest::SetUp();
     g_hInst = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
     wc.lpfnWndProc = ParentProc;
@@ -171,13 +173,16 @@ TEST_F(Dialogs, VolumeScrollCodesThatApplyTheStep) {
 }
 
 // The Volume dialog run by a script: the thumb starts at the top whatever the level, and
-// each step down by key or click sets the level at once.
+// each step down by key or click sets the level at once. Untouched, it leaves the
+// device's level alone, also before any step was chosen in the run.
 TEST_F(Dialogs, VolumeStepsAndLevels) {
   struct Case {
     const char* lines;
     DWORD level;
+    bool chosenBefore = true;
   } cases[] = {
       {"", 0x99999999},  // untouched: the stored level stays as it was
+      {"", 0, false},    // untouched in a run without a step: the speaker is not muted
       {"key VK_DOWN\n", 0xCCCCCCCC},
       {"key VK_DOWN\nkey VK_DOWN\n", 0x99999999},
       {"key VK_END\n", 0},
@@ -188,14 +193,23 @@ TEST_F(Dialogs, VolumeStepsAndLevels) {
     SCOPED_TRACE(c.lines);
     Reopen(std::string("wait 100\n") + c.lines + "wait 100\nclose\n");
     StartMainWindow();
-    g_volume.m_dwLevel = 0x99999999;  // a level from before: the thumb starts at the top all the same
+    g_player.Probe(11025, 8);  // a playback's format, with which the dialog can open the output
+    if (c.chosenBefore) g_volume.SetLevel(2);  // 0x99999999: the thumb starts at the top all the same
+    DWORD before = 0xDEADBEEF;
+    EXPECT_EQ(waveOutGetVolume(reinterpret_cast<HWAVEOUT>(0), &before), MMSYSERR_NOERROR);
+    size_t mark = board::trace::Records().size();
     ArmWatchdog(5000);
     SendMessageW(main_, WM_COMMAND, IDC_VOLUME, 0);
     EXPECT_EQ(g_volume.m_dwLevel, c.level);
     DWORD device = 0xDEADBEEF;
+    EXPECT_EQ(waveOutGetVolume(reinterpret_cast<HWAVEOUT>(0), &device), MMSYSERR_NOERROR);
     if (c.lines[0]) {
-      EXPECT_EQ(waveOutGetVolume(reinterpret_cast<HWAVEOUT>(0), &device), MMSYSERR_NOERROR);
       EXPECT_EQ(device, c.level);
+    } else if (!c.chosenBefore) {
+      EXPECT_EQ(device, before);
+      for (size_t i = mark; i < board::trace::Records().size(); ++i)
+        EXPECT_EQ(board::trace::Records()[i].text.find("waveOutSetVolume"), std::string::npos)
+            << board::trace::Records()[i].text;
     }
     DestroyWindow(main_);
     main_ = nullptr;
@@ -203,4 +217,4 @@ TEST_F(Dialogs, VolumeStepsAndLevels) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace recorder_test

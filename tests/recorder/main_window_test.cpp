@@ -13,18 +13,19 @@
 
 #include "board/trace.h"
 #include "main_window.h"
-#include "record_fixture.h"
+#include "recorder_fixture.h"
 #include "resource.h"
 #include "shared_state.h"
 #include "support/run_program.h"
 
-namespace record_test {
+namespace recorder_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class MainWindow : public RecordTest {
+class MainWindow : public RecorderTest {
  protected:
+  MainWindow() { scripted_ = true; }
   bool Recorded(int n) const { return fs::exists(dir_ / "fs" / ("Record" + std::to_string(n) + ".wav")); }
   int Listed() const { return static_cast<int>(SendMessageW(g_hFileList, LB_GETCOUNT, 0, 0)); }
   RECT ChildRect(int id) const {
@@ -146,15 +147,17 @@ TEST_F(MainWindow, RecordKeyHoldAndRelease) {
     std::vector<Step> steps;
     bool recording;  // at the end
     int saved;       // files saved
+    DWORD msAtStop = 0;  // a recording running at the end: its length when Stop ends it (from the
+                         // end of the start sound's 0.1 s)
   } cases[] = {
       {"short press does nothing", {{WM_KEYDOWN, VK_EXECUTE, 500}, {WM_KEYUP, VK_EXECUTE, 1500}}, false, 0},
-      {"a second's hold records", {{WM_KEYDOWN, VK_EXECUTE, 1300}}, true, 0},
+      {"a second's hold records", {{WM_KEYDOWN, VK_EXECUTE, 1300}}, true, 0, 200},
       {"release stops and saves", {{WM_KEYDOWN, VK_EXECUTE, 1300}, {WM_KEYUP, VK_EXECUTE, 300}}, false, 1},
       {"another key's release cancels the hold",
        {{WM_KEYDOWN, VK_EXECUTE, 500}, {WM_KEYUP, 'A', 1500}},
        false,
        0},
-      {"another key's press does not", {{WM_KEYDOWN, 'A', 0}, {WM_KEYDOWN, VK_EXECUTE, 1300}}, true, 0},
+      {"another key's press does not", {{WM_KEYDOWN, 'A', 0}, {WM_KEYDOWN, VK_EXECUTE, 1300}}, true, 0, 200},
       {"a repeat restarts the second",
        {{WM_KEYDOWN, VK_EXECUTE, 600}, {WM_KEYDOWN, VK_EXECUTE, 600}},
        false,
@@ -164,10 +167,11 @@ TEST_F(MainWindow, RecordKeyHoldAndRelease) {
        {{0, 0, 500}, {WM_KEYUP, VK_EXECUTE, 300}},
        false,
        1},
-      {"a hold while recording does nothing",
+      {"a hold while recording does nothing: the recording goes on whole",
        {{0, 0, 500}, {WM_KEYDOWN, VK_EXECUTE, 1300}, {WM_KEYUP, 'A', 300}},
        true,
-       0},
+       0,
+       2000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +192,9 @@ TEST_F(MainWindow, RecordKeyHoldAndRelease) {
     EXPECT_EQ(Recorded(0), c.saved > 0);
     if (g_bRecording) {
       SendMessageW(main_, WM_COMMAND, IDC_STOP, 0);
+      EXPECT_EQ(g_msTotal, c.msAtStop);
+      EXPECT_EQ(fs::file_size(dir_ / "fs" / "Record0.wav"), 44 + g_cbData) << "the saved length";
+      EXPECT_GE(g_cbData, c.msAtStop * 11025 / 1000);
     }
     DestroyWindow(main_);
     main_ = nullptr;
@@ -384,4 +391,4 @@ TEST_F(MainWindow, CommandsWithoutActionAndTheEnd) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace recorder_test

@@ -108,6 +108,22 @@ TEST_P(RecordTone, TenSecondsSavedAndPlayed) {
 
   auto speaker = audio_test::ReadSound(Board() / "speaker.wav");
   ASSERT_EQ(speaker.rate, 44100);
+  // The program ends with the output still open (Playing): the file keeps what sounded
+  // before the end too.
+  // The start sound (440 Hz) as Record is clicked at 0.5 s; the stop sound (880 Hz) after
+  // Stop at 10.605 s and the capture's 50-ms wait.
+  struct Sound {
+    const char* what;
+    double from, to;
+    int heard, silent;
+  };
+  const Sound sounds[] = {{"the start sound", 0.5, 0.6, 440, 880}, {"the stop sound", 10.66, 10.75, 880, 440}};
+  for (const Sound& s : sounds) {
+    auto stretch = speaker.Channel(0, s.from, s.to);
+    double heard = audio_test::Power(stretch, s.heard, speaker.rate);
+    EXPECT_GT(heard, 0.01) << s.what;
+    EXPECT_LT(audio_test::Power(stretch, s.silent, speaker.rate), heard / 100) << s.what;
+  }
   EXPECT_LT(SpeakerTone(speaker, 1.0, 10.0), 1e-4) << "nothing sounds while recording";
   double played = SpeakerTone(speaker, 12.0, 21.0);
   EXPECT_GT(played, 0.01) << "the recording plays from 11.5 s to 21.5 s";
@@ -139,6 +155,22 @@ TEST_F(RecordScenario, MainWindowAfterARecording) {
   EXPECT_EQ(shot.At(400, 300), 0xFFFFFFu);
 }
 
+TEST_F(RecordScenario, NoSoundDeviceShowsItsBoxOnTheScreen) {
+  RunResult r = Run("record_no_device.script");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("[MessageBox] Warning: No Sound Device\n"), std::string::npos) << r.err;
+  testing_support::Image shot = testing_support::ReadPng(Board() / "record_no_device.png");
+  ASSERT_EQ(shot.width, 800) << r.err;
+  // The box, centred on the screen over the white main window: its active caption's blue.
+  int caption = 0;
+  for (int y = 140; y < 340; ++y)
+    for (int x = 250; x < 550; ++x) {
+      uint32_t p = shot.At(x, y);  // navy, as the screen's format keeps it
+      caption += (p & 0xFFFF00) == 0 && (p & 0xFF) >= 0x78 && (p & 0xFF) <= 0x88;
+    }
+  EXPECT_GT(caption, 500) << "the box's caption";
+}
+
 TEST_F(RecordScenario, DeleteRemovesTheEntryAndItsFile) {
   RunResult r = Run("record_delete.script");
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -161,18 +193,61 @@ TEST_F(RecordScenario, AboutByAltSlashClosedByOk) {
   EXPECT_TRUE(fs::exists(Board() / "record_about.png"));
 }
 
+// Runs that must end: each script as a scenario of its own, with what its run shows.
+TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<std::string> errHas;
+  } const cases[] = {
+      // The recorder's globals stop the recording as they are destroyed, and sleep while
+      // the device's events are due.
+      {"quit while recording", "wait 300\nclick 2000\nwait 1000\nquit\n", {}},
+      // The slider's handler finds no wave output and says so in a box; the next line
+      // answers it, and the dialog closes after.
+      {"a box opened by a slider", "set audio.out 0\nwait 300\nclick 2008\nwait 300\nslider 1001 2\nwait 300\nok\n"
+       "wait 300\nshow\nclose\nwait 300\nquit\n",
+       {"[MessageBox] Warning: waveOutSetVolume error", "script:7: ok"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Board());
+    fs::create_directories(Board());
+    std::string script = (dir_ / "run.script").string();
+    ASSERT_TRUE(testing_support::WriteFile(script, c.script));
+    RunResult r = RunProgram(ProgramPath("record"), {},
+                             {{"BOARD_DIR", Board().string()}, {"BOARD_SCRIPT", script}, {"BOARD_TRACE", "script"}}, 30);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& has : c.errHas) EXPECT_NE(r.err.find(has), std::string::npos) << has << "\nin:\n" << r.err;
+    EXPECT_EQ(r.err.find("board: the program"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no message box is up"), std::string::npos) << r.err;
+  }
+}
+
+// Waits, at most 20 s, until the board's list of windows shown to other processes holds
+// a line with `entry`.
+bool WaitForListedWindow(const fs::path& board, const std::string& entry) {
+  for (int i = 0; i < 1000; ++i) {
+    if (ReadFile((board / "peers" / "windows").string()).find(entry) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // A second start finds the running recorder, brings it (with its open dialog) to the
 // front and ends with 0, leaving no window behind.
 TEST_F(RecordScenario, SecondInstanceBringsTheFirstForward) {
   fs::create_directories(Board());
   std::string script = (dir_ / "first.script").string();
-  ASSERT_TRUE(testing_support::WriteFile(script, "wait 200\nmenu \"File/Option\"\nwait 6000\nclose\nwait 200\nquit\n"));
+  // The first stays long enough for the second to start, once its dialog is up.
+  ASSERT_TRUE(testing_support::WriteFile(script, "wait 200\nmenu \"File/Option\"\nwait 4000\nclose\nwait 200\nquit\n"));
   std::map<std::string, std::string> env = {{"BOARD_DIR", Board().string()},
                                             {"BOARD_SCRIPT", script},
                                             {"BOARD_CLOCK", "real"}};
   RunResult first;
   std::thread runFirst([&] { first = RunProgram(ProgramPath("record"), {}, env); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  bool listed = WaitForListedWindow(Board(), " =RECORD =Record") && WaitForListedWindow(Board(), " =Dialog =OPTION");
+  EXPECT_TRUE(listed) << "the first instance's window and dialog never came up";
   RunResult second =
       RunProgram(ProgramPath("record"), {}, {{"BOARD_DIR", Board().string()}, {"BOARD_TRACE", "win"}}, 20);
   runFirst.join();

@@ -164,7 +164,9 @@ TEST_F(Devices, AFailedStartOrPlayLeavesTheDeviceOpenUntilStopOrClose) {
   HWAVEOUT held = g_player.m_hWaveOut;
   g_player.ApplyVolume(0x12341234);
   EXPECT_EQ(g_player.m_hWaveOut, held);
-  EXPECT_EQ(audio::DeviceVolume(0), 0x12341234u);
+  DWORD volume = 0;
+  EXPECT_EQ(waveOutGetVolume(held, &volume), MMSYSERR_NOERROR);
+  EXPECT_EQ(volume, 0x12341234u);
   Mark();
   g_player.Close();
   g_recorder.Stop();
@@ -209,7 +211,8 @@ TEST_F(Devices, ApplyVolume) {
   };
   EXPECT_LINES(opened, calls);
   EXPECT_EQ(g_player.m_hWaveOut, nullptr);
-  EXPECT_EQ(audio::DeviceVolume(0), 0x33333333u);
+  // A handle's volume is that output's own: it goes with the output, the device keeps its.
+  EXPECT_EQ(audio::DeviceVolume(0), 0xFFFFFFFFu);
 
   // While one plays, the open output takes it.
   ASSERT_TRUE(g_player.Play(g_buffer.data(), DWORD(g_buffer.size()), 11025, 8));

@@ -10,17 +10,12 @@
 #include "board/input.h"
 #include "board/trace.h"
 #include "devices/speaker.h"
+#include "main_window.h"
 #include "recording_files.h"
 #include "resource.h"
 #include "shared_state.h"
 #include "transport.h"
-#include "user/api.h"
 #include "wave_devices.h"
-
-// The device objects that the main window defines in the program.
-CWavePlayer g_player;
-CWaveRecorder g_recorder;
-CVolumeControl g_volume;
 
 // The program's mallocs pass here (the test is linked with --wrap=malloc), so that a
 // test can make one fail.
@@ -64,61 +59,6 @@ void WatchBoxes(const char* channel, const char* text) {
   board::At(board::Now(), [] { board::input::AnswerPrompt({board::input::Answer::Kind::Button, IDOK, {}}); });
 }
 
-// The main window's part in the transport: its timers.
-LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_TIMER && wParam == IDT_RECORD_TICK) {
-    UpdateRecordedTime(hwnd);
-    return 0;
-  }
-  if (msg == WM_TIMER && wParam == IDT_SLIDER_STEP) {
-    if (g_bSliderRunning) {
-      SendMessageW(GetDlgItem(hwnd, IDC_POSITION), TBM_SETPOS, TRUE, g_nSliderTicks);
-      ++g_nSliderTicks;
-    }
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-void Register(LPCWSTR name, WNDPROC proc) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = name;
-  ASSERT_NE(RegisterClassW(&wc), 0);
-}
-
-// Everything the program starts with.
-void ResetProgramState() {
-  std::free(g_pAudio);
-  g_pAudio = nullptr;
-  g_cbCapture = g_cbData = g_nDataRate = g_msRecorded = g_msTotal = g_msPosition = 0;
-  g_nDataBits = 0;
-  g_bSliderRunning = false;
-  g_nSliderTicks = 0;
-  g_iRateSel = 1;
-  g_nSampleRate = 11025;
-  g_iBitsSel = 0;
-  g_nBitsPerSample = 8;
-  g_iChannelSel = 0;
-  g_hInst = nullptr;
-  g_hFileList = nullptr;
-  std::memset(g_szFileName, 0, sizeof g_szFileName);
-  std::memset(&g_WaveHeader, 0, sizeof g_WaveHeader);
-  // The objects as static initialisation leaves them; the last board's handles are gone.
-  std::memset(&g_recorder.m_caps, 0, sizeof g_recorder.m_caps);
-  std::memset(&g_recorder.m_hdr, 0, sizeof g_recorder.m_hdr);
-  std::memset(&g_recorder.m_wfx, 0, sizeof g_recorder.m_wfx);
-  g_recorder.m_hWaveIn = nullptr;
-  g_recorder.m_cbBuffer = 0;
-  std::memset(&g_player.m_caps, 0, sizeof g_player.m_caps);
-  std::memset(&g_player.m_hdr, 0, sizeof g_player.m_hdr);
-  std::memset(&g_player.m_wfx, 0, sizeof g_player.m_wfx);
-  g_player.m_hWaveOut = nullptr;
-  g_player.m_bOpen = false;
-  g_volume.m_dwLevel = 0;
-  g_failMallocFrom = 0;
-}
-
 }  // namespace
 
 void RecorderTest::SetUp() {
@@ -132,18 +72,27 @@ void RecorderTest::TearDown() {
   g_player.Close();
   g_recorder.Stop();
   devices::speaker::Render();
+  if (main_ && IsWindow(main_)) DestroyWindow(main_);
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
   board::trace::SetWatcher(nullptr);
-  ResetProgramState();
+  ResetRecorderState();
+  g_failMallocFrom = 0;
   BoardTest::TearDown();
 }
 
 void RecorderTest::Reopen(const std::string& script) {
   g_player.Close();
   g_recorder.Stop();
+  if (main_ && IsWindow(main_)) DestroyWindow(main_);
+  main_ = nullptr;
   OpenBoard(script);
-  ResetProgramState();
+  ResetRecorderState();
+  g_failMallocFrom = 0;
   Boxes().clear();
   mark_ = 0;
+  if (scripted_) return;
   board::trace::SetWatcher(WatchBoxes);
   board::trace::Watch("win");
   // Armed for every test: a loop that runs on past this much board time has hung.
@@ -151,56 +100,46 @@ void RecorderTest::Reopen(const std::string& script) {
     ADD_FAILURE() << "watchdog: still running after ten minutes of board time";
     throw testing_support::BoardStalled{};
   });
+  StartMainWindow();
+}
 
-  Register(u"RecTestMain", MainProc);
-  main_ = CreateWindowExW(0, u"RecTestMain", u"Record", WS_VISIBLE, 0, 0, 480, 272, nullptr, nullptr, nullptr, nullptr);
+void RecorderTest::StartMainWindow() {
+  ASSERT_EQ(InitMainWindow(GetModuleHandleW(nullptr), SW_SHOW), 1);
+  main_ = FindWindowW(u"RECORD", nullptr);
   ASSERT_NE(main_, nullptr);
-  // The controls as the main window makes them: the list, the buttons in their places
-  // (twins over their live buttons, Pause over Stop) and the position slider.
-  ResetTransportState();
-  g_hFileList = CreateWindowExW(0, u"listbox", u"",
-                                WS_CHILD | WS_VISIBLE | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | LBS_MULTICOLUMN |
-                                    LBS_DISABLENOSCROLL,
-                                0, 26, 480, 221, main_, reinterpret_cast<HMENU>(IDC_FILELIST), nullptr, nullptr);
-  ASSERT_NE(g_hFileList, nullptr);
-  SendMessageW(g_hFileList, LB_SETCOLUMNWIDTH, 75, 0);
-  struct Button {
-    int id, x;
-    DWORD style;
-  };
-  const Button buttons[] = {
-      {IDC_RECORD, 0, 0},           {IDC_STOP, 22, 0},           {IDC_PLAY, 43, 0},
-      {IDC_SKIP_START, 173, 0},     {IDC_SKIP_END, 195, 0},      {IDC_VOLUME, 217, 0},
-      {IDC_RECORD_OFF, 0, WS_DISABLED}, {IDC_STOP_OFF, 22, WS_DISABLED}, {IDC_PLAY_OFF, 43, WS_DISABLED},
-      {IDC_SKIP_START_OFF, 173, WS_DISABLED}, {IDC_SKIP_END_OFF, 195, WS_DISABLED}, {IDC_PAUSE, 22, 0},
-  };
-  for (const Button& b : buttons)
-    ASSERT_NE(CreateWindowExW(0, u"BUTTON", u"OwnerDraw", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | b.style, b.x, 220, 22,
-                              22, main_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(b.id)), nullptr, nullptr),
-              nullptr);
-  HWND slider = CreateWindowExW(0, u"msctls_trackbar32", u"TrackBar",
-                                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBS_AUTOTICKS | TBS_FIXEDLENGTH, 63, 220, 110,
-                                22, main_, reinterpret_cast<HMENU>(IDC_POSITION), nullptr, nullptr);
-  ASSERT_NE(slider, nullptr);
-  SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELONG(0, 30));
-  SendMessageW(slider, TBM_SETTICFREQ, 1, 0);
-  SendMessageW(slider, TBM_SETPAGESIZE, 0, 1);
-  SendMessageW(slider, TBM_SETPOS, TRUE, 0);
-  InitTransportButtons(main_);
-  FillFileList();
+}
+
+void RecorderTest::ArmWatchdog(board::Millis ms) {
+  board::After(ms, [ms] {
+    ADD_FAILURE() << "watchdog: the loop still ran after " << ms << " ms of board time";
+    throw WatchdogFired{};
+  });
 }
 
 void RecorderTest::Pump(board::Millis ms) {
-  board::Millis end = board::Now() + ms;
-  for (;;) {
-    MSG m{};
-    bool got = false;
-    board::WaitUntil([&] { return got = user::Retrieve(&m, user::MessageFilter{}, true); }, end,
-                     board::WaitKind::Input);
-    if (!got) break;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
+  // A private message marks the end of the stretch, so the window's own WM_QUIT is not
+  // taken for it.
+  const UINT kDone = WM_APP + 0x3FF;
+  bool done = false;
+  HWND target = main_;
+  board::After(ms, [target] { PostMessageW(target, kDone, 0, 0); });
+  HACCEL accel = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+  auto dispatch = [accel](MSG& m) {
+    if (!TranslateAcceleratorW(m.hwnd, accel, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  };
+  MSG m;
+  while (!done && GetMessageW(&m, nullptr, 0, 0) > 0) {
+    if (m.message == kDone) {
+      done = true;
+      continue;
+    }
+    dispatch(m);
   }
+  // What is due at the end itself (a timer of the same moment) still belongs to the stretch.
+  while (done && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE) && m.message != WM_QUIT) dispatch(m);
 }
 
 std::vector<std::string> RecorderTest::TakeBoxes() {
@@ -247,19 +186,43 @@ std::vector<uint8_t> RecorderTest::ReadFile(const std::string& name) const {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill) {
+namespace {
+
+struct Bytes {
   std::vector<uint8_t> b;
-  auto put = [&](uint32_t v, int n) {
+  void Put(uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  auto tag = [&](const char* t) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
-  };
-  uint16_t align = bits / 8;
-  tag("RIFF"), put(dataBytes + 36, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(1, 2), put(rate, 4),
-      put(rate * align, 4), put(align, 2), put(bits, 2), tag("data"), put(dataBytes, 4);
-  b.resize(b.size() + dataBytes, fill);
-  return b;
+  }
+  void Tag(const char* t) { b.insert(b.end(), t, t + 4); }
+};
+
+}  // namespace
+
+std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill, uint16_t channels,
+                              uint16_t tag) {
+  Bytes w;
+  uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  w.Tag("RIFF"), w.Put(dataBytes + 36, 4), w.Tag("WAVE"), w.Tag("fmt "), w.Put(16, 4), w.Put(tag, 2),
+      w.Put(channels, 2), w.Put(rate, 4), w.Put(rate * align, 4), w.Put(align, 2), w.Put(bits, 2), w.Tag("data"),
+      w.Put(dataBytes, 4);
+  w.b.resize(w.b.size() + dataBytes, fill);
+  return w.b;
+}
+
+std::vector<uint8_t> ExtensibleWaveFile(uint32_t rate, uint16_t bits, uint16_t channels, uint16_t subformat,
+                                        uint32_t dataBytes, uint8_t fill) {
+  Bytes w;
+  uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  w.Tag("RIFF"), w.Put(dataBytes + 60, 4), w.Tag("WAVE"), w.Tag("fmt "), w.Put(40, 4), w.Put(0xFFFE, 2),
+      w.Put(channels, 2), w.Put(rate, 4), w.Put(rate * align, 4), w.Put(align, 2), w.Put(bits, 2);
+  w.Put(22, 2), w.Put(bits, 2), w.Put(channels == 2 ? 3 : 4, 4);  // extra size, valid bits, speaker mask
+  // The subformat GUID: its first word is the format tag, then the fixed tail.
+  const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  w.Put(subformat, 2);
+  w.b.insert(w.b.end(), tail, tail + 14);
+  w.Tag("data"), w.Put(dataBytes, 4);
+  w.b.resize(w.b.size() + dataBytes, fill);
+  return w.b;
 }
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {

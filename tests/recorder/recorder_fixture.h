@@ -1,7 +1,7 @@
-// A board for the recorder's devices, files and transport: the shared state at its
-// start values, a main window with the transport's buttons, the file list and the
-// position slider, message boxes answered at once and listed, and a message loop that
-// delivers the transport's timers the way the main window does.
+// The recorder in this process on a fresh board: its shared state at its start values, its
+// own main window (made at each start of the board, or by the test when a script is to
+// drive it), message boxes answered at once and listed, and the program's message loop
+// run for a stretch of board time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,11 +25,16 @@ class RecorderTest : public testing_support::BoardTest {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // A fresh board with a script (settings, faults), the state reset and the window made.
+  // A fresh board with a script (settings, faults), the state reset, and unless the test
+  // is scripted, the main window made.
   void Reopen(const std::string& script);
+  // Creates and shows the main window as WinMain does; fails the test when it cannot.
+  void StartMainWindow();
 
-  // Runs the message loop for `ms` of board time.
+  // Runs the program's message loop (with its accelerators) for `ms` of board time.
   void Pump(board::Millis ms);
+  // Fails the test and ends the loop it runs in when board time reaches `ms` from now.
+  void ArmWatchdog(board::Millis ms);
   HWND Item(int id) const { return GetDlgItem(main_, id); }
   // The message boxes shown since the last call, as "caption: text".
   std::vector<std::string> TakeBoxes();
@@ -49,10 +54,20 @@ class RecorderTest : public testing_support::BoardTest {
 
   HWND main_ = nullptr;
   size_t mark_ = 0;
+  // A scripted test makes the main window itself, once its files and script are in
+  // place, and its script answers the message boxes.
+  bool scripted_ = false;
 };
 
-// A RIFF/WAVE file as the recorder writes it, with `data` bytes of samples after it.
-std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill = 0x80);
+struct WatchdogFired {};
+
+// A RIFF/WAVE file as the recorder writes it, with `data` bytes of samples after it; or
+// of another format tag and channel count.
+std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill = 0x80,
+                              uint16_t channels = 1, uint16_t tag = 1);
+// The same with the 68-byte extensible header (WAVE_FORMAT_EXTENSIBLE) naming `subformat`.
+std::vector<uint8_t> ExtensibleWaveFile(uint32_t rate, uint16_t bits, uint16_t channels, uint16_t subformat,
+                                        uint32_t dataBytes, uint8_t fill);
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at);
 uint16_t Le16(const std::vector<uint8_t>& b, size_t at);
 

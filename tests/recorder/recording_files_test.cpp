@@ -3,6 +3,7 @@
 // a load.
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -85,17 +86,26 @@ TEST_F(Files, NoSaveExceedsTheCaptureBuffer) {
 }
 
 TEST_F(Files, ASaveNeverReplacesAFile) {
-  // Record0.wav is on the board but not in the list (made after the list was filled),
-  // and Record1.wav too: the save takes the next free number.
+  // The numbered names are on the board but not in the list (made after the list was
+  // filled), as files and in other forms: the save takes the next name free of all.
+  std::filesystem::path outside = testing_support::FreshDir("outside");
+  {
+    std::ofstream(outside / "target.wav") << "kept";
+  }
   WriteFile("Record0.wav", {1, 2, 3});
   WriteFile("Record1.wav", {4, 5});
+  std::filesystem::create_directories(FilePath("Record2.wav"));
+  std::filesystem::create_symlink(outside / "target.wav", FilePath("Record3.wav"));
+  std::filesystem::create_symlink(outside / "gone.wav", FilePath("Record4.wav"));
   Recorded(11025, 8, 100);
   SaveRecording();
   EXPECT_EQ(ReadFile("Record0.wav"), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(ReadFile("Record1.wav"), (std::vector<uint8_t>{4, 5}));
-  EXPECT_EQ(ReadFile("Record2.wav").size(), 44u + 1102);
-  EXPECT_LINES({"Record2.wav"}, ListEntries());
+  EXPECT_EQ(ReadFile("Record5.wav").size(), 44u + 1102);
+  EXPECT_LINES({"Record5.wav"}, ListEntries());
   EXPECT_TRUE(TakeBoxes().empty());
+  EXPECT_EQ(std::filesystem::file_size(outside / "target.wav"), 4u);
+  EXPECT_FALSE(std::filesystem::exists(outside / "gone.wav"));
 }
 
 TEST_F(Files, FailedSavesKeepTheRecordingAndAddNoEntry) {
@@ -110,8 +120,7 @@ TEST_F(Files, FailedSavesKeepTheRecordingAndAddNoEntry) {
     EXPECT_TRUE(ListEntries().empty());
     EXPECT_EQ(g_cbData, 11025u) << "the recording stays in memory";
     EXPECT_NE(g_pAudio, nullptr);
-    // The file was closed: it can be opened and replaced from outside.
-    std::filesystem::remove(FilePath("Record0.wav"));
+    EXPECT_FALSE(std::filesystem::exists(FilePath("Record0.wav"))) << "what the save made is gone";
     std::free(g_pAudio);
     g_pAudio = nullptr;
   }
@@ -158,6 +167,8 @@ TEST_F(Files, LoadLengthsAndRates) {
     DWORD msTotal;
     DWORD dataRate;
     WORD dataBits;
+    WORD channels = 1;
+    bool extensible = false;
   };
   const Case cases[] = {
       // 100,095 bytes of data at 11025 Hz: 9.07 s of 8-bit samples, 4.53 s of 16-bit ones,
@@ -168,15 +179,22 @@ TEST_F(Files, LoadLengthsAndRates) {
       {11025, 0, 8, 8000, 9070, 11025, 8},
       {11025, 0, 16, 8000, 4530, 11025, 16},
       {22050, 8, 8, 8000, 4530, 22050, 8},
-      // Rates the recorder does not record leave the rate of the audio in memory.
+      // A header without a rate leaves the rate of the audio in memory; any other rate
+      // and the channel count are the file's own.
       {0, 8, 8, 11025, 9070, 11025, 8},
-      {44100, 8, 8, 11025, 9070, 11025, 8},
-      {44100, 8, 8, 8000, 12510, 8000, 8},
+      {44100, 8, 8, 11025, 2260, 44100, 8},
+      {48000, 16, 8, 11025, 1040, 48000, 16},
+      {22050, 16, 8, 11025, 1130, 22050, 16, 2},
+      {11025, 8, 16, 8000, 4530, 11025, 8, 2},
+      // The extensible header's 24 further bytes are header, not samples.
+      {48000, 16, 8, 11025, 520, 48000, 16, 2, true},
+      {8000, 8, 16, 11025, 12510, 8000, 8, 1, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.fileRate << " Hz " << c.fileBits << " bits, setting " << c.settingBits);
-    std::vector<uint8_t> file = WaveFile(c.fileRate, c.fileBits, 100095, 0x42);
-    ASSERT_EQ(file.size(), 100139u);
+    SCOPED_TRACE(testing::Message() << c.fileRate << " Hz " << c.fileBits << " bits " << c.channels << " channels"
+                                    << (c.extensible ? " extensible" : "") << ", setting " << c.settingBits);
+    std::vector<uint8_t> file = c.extensible ? ExtensibleWaveFile(c.fileRate, c.fileBits, c.channels, 1, 100095, 0x42)
+                                             : WaveFile(c.fileRate, c.fileBits, 100095, 0x42, c.channels);
     WriteFile("Song.wav", file);
     Reopen("");
     g_nBitsPerSample = c.settingBits;
@@ -190,6 +208,7 @@ TEST_F(Files, LoadLengthsAndRates) {
     EXPECT_EQ(g_msTotal, c.msTotal);
     EXPECT_EQ(g_nDataRate, c.dataRate);
     EXPECT_EQ(g_nDataBits, c.dataBits);
+    EXPECT_EQ(g_nDataChannels, c.channels);
     EXPECT_EQ(g_msPosition, 0u);
     ASSERT_NE(g_pAudio, nullptr);
     EXPECT_EQ(g_pAudio[0], 0x42);
@@ -231,8 +250,15 @@ TEST_F(Files, LoadFailures) {
     size_t failMalloc;
     std::vector<std::string> boxes;
     bool audioKept;
+    std::vector<uint8_t> file = WaveFile(22050, 16, 8000);
   };
   const Case cases[] = {
+      // Formats the output cannot play are refused, not played as noise.
+      {"", 0, {"error: Open error"}, false, WaveFile(22050, 24, 8001)},
+      {"", 0, {"error: Open error"}, false, WaveFile(22050, 32, 8000, 0, 1, 3)},  // floating point
+      {"", 0, {"error: Open error"}, false, ExtensibleWaveFile(22050, 32, 1, 3, 8000, 0)},
+      {"", 0, {"error: Open error"}, false, WaveFile(8000, 8, 8000, 0, 1, 6)},  // A-law
+      {"", 0, {"error: Open error"}, false, WaveFile(8000, 8, 8000, 0, 3)},  // three channels
       {"fault call CreateFileW", 0, {"error: Open error"}, true},
       {"fault call ReadFile", 0, {"error: Read error"}, false},
       {"fault call ReadFile nth 6", 0, {"error: Read error"}, false},
@@ -241,8 +267,8 @@ TEST_F(Files, LoadFailures) {
       {"", 5000, {"STOP!: Memory not enough,Please restart Application again ! [0x30]"}, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.script);
-    WriteFile("Song.wav", WaveFile(22050, 16, 8000));
+    SCOPED_TRACE(testing::Message() << "case " << &c - cases << ": " << c.script);
+    WriteFile("Song.wav", c.file);
     Reopen(c.script);
     // In memory: a second of an 8-bit recording at 8000 Hz.
     Recorded(8000, 8, 1000);
@@ -311,14 +337,14 @@ TEST_F(Files, DeleteRemovesTheEntryAndItsFile) {
   EXPECT_LINES((std::vector<std::string>{"Record0.wav", "Record2.wav", "Record3.wav"}), ListEntries());
   EXPECT_EQ(ReadFile("Record2.wav").size(), 44u + 80);
 
-  // A file that cannot be deleted: its entry goes, nothing is shown.
+  // A file that cannot be deleted keeps its entry, and the user is told.
   Select(0);
   Reopen("fault call DeleteFileW");
   Select(0);
   DeleteSelectedFile();
-  EXPECT_TRUE(TakeBoxes().empty());
+  EXPECT_LINES({"error: Delete error"}, TakeBoxes());
   EXPECT_TRUE(std::filesystem::exists(FilePath("Record0.wav")));
-  EXPECT_EQ(ListEntries().size(), 2u);
+  EXPECT_LINES((std::vector<std::string>{"Record0.wav", "Record2.wav", "Record3.wav"}), ListEntries());
 }
 
 TEST_F(Files, LongNamesAreListedLoadedAndDeletedWhole) {

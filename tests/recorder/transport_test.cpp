@@ -9,6 +9,7 @@
 
 #include "audio/audio_fixture.h"
 #include "audio/wave_devices.h"
+#include "devices/speaker.h"
 #include "recorder_fixture.h"
 #include "recording_files.h"
 #include "resource.h"
@@ -162,16 +163,36 @@ TEST_F(Transport, ACaptureCountPastTheBufferIsNotBelieved) {
   EXPECT_EQ(g_cbData, 1323000u);
 }
 
-TEST_F(Transport, ALoadedFilePlaysWithItsOwnSampleSize) {
-  WriteFile("Song.wav", WaveFile(11025, 16, 100095));
-  Reopen("");
-  Settings(11025, 8);
-  Select(0);
-  StartPlayback(main_);
-  EXPECT_EQ(g_msTotal, 4530u);
-  EXPECT_EQ(g_player.m_wfx.wBitsPerSample, 16);
-  EXPECT_EQ(SpanBytes(), 99886u);
-  EXPECT_EQ(SpanOffset(), 209u);
+TEST_F(Transport, ALoadedFilePlaysInItsOwnFormat) {
+  // 100,095 bytes of data, an odd count: the span ends with the last whole sample frame
+  // and starts on one.
+  struct Case {
+    DWORD rate;
+    WORD bits, channels;
+    DWORD msTotal, spanBytes, spanOffset;
+  };
+  const Case cases[] = {
+      {11025, 16, 1, 4530, 99886, 208},
+      {48000, 16, 2, 520, 99840, 252},
+      {22050, 8, 2, 2260, 99666, 428},
+      {8000, 8, 1, 12510, 100080, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz " << c.bits << " bits " << c.channels << " channels");
+    WriteFile("Song.wav", WaveFile(c.rate, c.bits, 100095, 0x80, c.channels));
+    Reopen("");
+    Settings(11025, 8);
+    Select(0);
+    StartPlayback(main_);
+    EXPECT_EQ(g_msTotal, c.msTotal);
+    EXPECT_EQ(g_player.m_wfx.nSamplesPerSec, c.rate);
+    EXPECT_EQ(g_player.m_wfx.wBitsPerSample, c.bits);
+    EXPECT_EQ(g_player.m_wfx.nChannels, c.channels);
+    EXPECT_EQ(SpanBytes(), c.spanBytes);
+    EXPECT_EQ(SpanOffset(), c.spanOffset);
+    EXPECT_TRUE(g_player.m_bOpen);
+    EXPECT_TRUE(TakeBoxes().empty());
+  }
 }
 
 TEST_F(Transport, PlayWithoutAudioHandsTheOutputNothing) {
@@ -183,8 +204,9 @@ TEST_F(Transport, PlayWithoutAudioHandsTheOutputNothing) {
   EXPECT_EQ(g_recorder.m_hWaveIn, nullptr) << "the device is never handed a missing buffer";
   Pump(1005);
   StopRecording(main_);
+  EXPECT_LINES({"error: Record error"}, TakeBoxes());
   EXPECT_EQ(g_cbData, 0u);
-  EXPECT_EQ(ReadFile("Record0.wav").size(), 44u);
+  EXPECT_FALSE(std::filesystem::exists(FilePath("Record0.wav"))) << "nothing recorded, nothing saved";
   StartPlayback(main_);
   EXPECT_EQ(SpanBytes(), 0u);
 
@@ -202,16 +224,24 @@ TEST_F(Transport, PlayWithoutAudioHandsTheOutputNothing) {
 
 TEST_F(Transport, MessageBoxesOfRecordAndPlay) {
   const char* const kOpen = "Warning !: Another Application is Use Sound OutPut Or Sound OutPut Cannot Open Device  !";
+  // A recording whose capture never ran, or that nothing could measure, is not saved:
+  // the user is told instead of finding an empty file.
+  const std::vector<std::string> kNothing = {"error: Record error"};
   struct Case {
     const char* script;
     std::vector<std::string> atRecord;
     std::vector<std::string> atPlay;
     bool plays;
+    std::vector<std::string> atStop = {};
   };
   const Case cases[] = {
       {"", {}, {}, true},
-      {"set audio.in 0", {"Warning: No Sound Device"}, {}, true},
-      {"fault call waveInStart", {"Warning !: Cannot Start Wave In !"}, {}, true},
+      {"set audio.in 0", {"Warning: No Sound Device"}, {}, true, kNothing},
+      {"fault call waveInStart", {"Warning !: Cannot Start Wave In !"}, {}, true, kNothing},
+      {"fault call waveInOpen nth 2", {}, {}, true, kNothing},  // the capture's open, after the probe's
+      {"fault call waveInGetPosition always", {}, {}, true, kNothing},
+      {"fault call waveInClose nth 1", {}, {}, true, kNothing},  // the probe's close: the input stays held
+      {"fault call SetTimer nth 2", {}, {}, true, kNothing},    // the 10-ms tick
       {"set audio.out 0",
        {},
        {"No Sound Output Device: No Sound Output Device", "Warning!: play Warning !", kOpen, "error!: OpenOutput error!"},
@@ -222,12 +252,16 @@ TEST_F(Transport, MessageBoxesOfRecordAndPlay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
+    std::filesystem::remove_all(FilePath(""));
     Reopen(c.script);
     StartRecording(main_);
     EXPECT_LINES(c.atRecord, TakeBoxes());
     EXPECT_EQ(Buttons(), "hd VE hd hd hd hd | Vd hd Vd Vd Vd") << "recording all the same";
     Pump(1005);
     StopRecording(main_);
+    EXPECT_LINES(c.atStop, TakeBoxes());
+    EXPECT_EQ(std::filesystem::exists(FilePath("Record0.wav")), c.atStop.empty());
+    EXPECT_EQ(ListEntries().size(), c.atStop.empty() ? 1u : 0u);
     StartPlayback(main_);
     EXPECT_LINES(c.atPlay, TakeBoxes());
     EXPECT_EQ(g_player.m_bOpen, c.plays);
@@ -236,17 +270,15 @@ TEST_F(Transport, MessageBoxesOfRecordAndPlay) {
 }
 
 TEST_F(Transport, PlayAfterPauseProbesTheHeldOutput) {
-  // The paused output still holds the device when Play probes it: the probe reports that,
-  // then Play closes the paused output and plays from the beginning.
+  // The paused output still holds its stream when Play probes the device; the device mixes
+  // several, so the probe opens beside it and no warning comes. Play then closes the paused
+  // output and plays from the beginning.
   Record(2005);
   StartPlayback(main_);
   Pump(500);
   PausePlayback(main_);
   StartPlayback(main_);
-  EXPECT_LINES((std::vector<std::string>{
-                   "Warning !: Another Application is Use Sound OutPut Or Sound OutPut Cannot Open Device  !",
-                   "Warning!: play Warning !"}),
-               TakeBoxes());
+  EXPECT_LINES(std::vector<std::string>{}, TakeBoxes());
   EXPECT_TRUE(g_player.m_bOpen);
   EXPECT_EQ(SpanBytes(), 22050u);
   EXPECT_EQ(SpanOffset(), 0u);
@@ -346,6 +378,33 @@ TEST_F(Transport, PlayLoadsTheSelectedEntryEachTime) {
   StartPlayback(main_);
   EXPECT_TRUE(TraceSince("file", "CreateFileW").empty()) << "with no selection the audio in memory plays";
   EXPECT_EQ(SpanBytes(), 11025u);
+}
+
+TEST_F(Transport, ALoadFreesTheAudioOnlyAfterTheOutputLetGoOfIt) {
+  // The output reads the audio from memory as it plays: a load that freed or refilled the
+  // buffer before closing the output would put the new file (or freed memory) where the
+  // recording sounded.
+  Settings(11025, 8);
+  Record(2005);
+  ASSERT_EQ(g_cbData, 22050u);
+  WriteFile("Song.wav", WaveFile(11025, 8, 22050, 0x80));  // as long, and silent
+  FillFileList();
+  Select(-1);
+  double start = board::Now() / 1000.0;
+  StartPlayback(main_);
+  Pump(600);
+  int song = -1;
+  for (int i = 0; i < int(ListEntries().size()); ++i)
+    if (ListEntries()[i].find("Song") != std::string::npos) song = i;
+  ASSERT_GE(song, 0);
+  Select(song);
+  StartPlayback(main_);
+  g_player.Close();
+  devices::speaker::Render();
+  audio_test::Sound s = audio_test::ReadSound(dir_ / "speaker.wav");
+  auto played = s.Channel(0, start + 0.05, start + 0.55);
+  EXPECT_GT(audio_test::Power(played, 440, s.rate), 0.01) << "the recording, up to the load";
+  EXPECT_LT(audio_test::Peak(s.Channel(0, start + 0.62, start + 1.0)), 0.01) << "then the silent song";
 }
 
 TEST_F(Transport, TheRateOfTheRecordingPlaysAfterTheSettingChanged) {

@@ -293,6 +293,7 @@ TEST_F(Resources, PlainDialogTemplateInItsLanguage) {
   EXPECT_EQ(t.items[1].style & 0xF, static_cast<DWORD>(BS_DEFPUSHBUTTON));
   EXPECT_EQ(t.items[2].windowClass, Ordinal(0x81));
   EXPECT_EQ(t.items[2].style & ES_AUTOHSCROLL, static_cast<DWORD>(ES_AUTOHSCROLL));
+  EXPECT_EQ(t.items[2].text, Text(u"")) << "an empty title is an empty text, not an ordinal";
 
   // A template passed by pointer is bounded by its resource.
   auto rest = user::res::RestOfResource(data.data() + 4);

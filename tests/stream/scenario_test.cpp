@@ -336,32 +336,85 @@ TEST_P(StreamScenario, ReleasesInOrderOnEveryPath) {
   }
 }
 
-// Buffers are asked for in rotation, and Up resumes with the one after the last filled;
-// while frozen no fill goes out (beyond the one of the pass that takes the key).
+// Buffers are asked for in rotation over the driver's count, and Up resumes with the one
+// after the last filled; while frozen no fill goes out (beyond the one of the pass that
+// takes the key).
 TEST_P(StreamScenario, FillsInRotationAndNotWhileFrozen) {
-  dir_ = FreshDir("rotation");
-  std::ofstream(dir_ / "run.script") << "wait 1300\nkey VK_DOWN\nwait 400\nkey VK_UP\nwait 300\nkey VK_RETURN\n";
+  for (int count : {4, 3, 5}) {
+    SCOPED_TRACE(std::to_string(count) + " buffers");
+    dir_ = FreshDir("rotation");
+    std::ofstream(dir_ / "run.script") << "set bce.buffers " << count
+                                       << "\nwait 1300\nkey VK_DOWN\nwait 400\nkey VK_UP\nwait 300\nkey VK_RETURN\n";
+    RunResult r = RunProgram(ProgramPath(GetParam()), {},
+                             {{"BOARD_DIR", (dir_ / "board").string()},
+                              {"BOARD_SCRIPT", (dir_ / "run.script").string()},
+                              {"BOARD_TRACE", "+bce,+script"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<int> filled;
+    int fillsWhileFrozen = -1;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("key VK_DOWN") != std::string::npos) fillsWhileFrozen = 0;
+      if (line.find("key VK_UP") != std::string::npos) {
+        EXPECT_GE(fillsWhileFrozen, 0) << "Up before Down";
+        EXPECT_LE(fillsWhileFrozen, 1);
+      }
+      size_t at = line.find("IOCTL_BCE_FILL_BUFFER ");
+      if (at == std::string::npos || line.find("= frame") == std::string::npos) continue;
+      filled.push_back(std::atoi(line.c_str() + at + 22));
+      if (fillsWhileFrozen >= 0) ++fillsWhileFrozen;
+    }
+    ASSERT_GT(filled.size(), 8u);
+    for (size_t i = 0; i < filled.size(); ++i) EXPECT_EQ(filled[i], static_cast<int>(i % count)) << "fill " << i;
+  }
+}
+
+// Enter queued before the loop starts: the first pass takes the key and then WM_QUIT,
+// finishes with its draw and ends the loop. The window's first WM_PAINT, which waits
+// behind WM_QUIT, stays queued.
+TEST_P(StreamScenario, ThePassThatTakesQuitDrawsOnceAndDispatchesNothingBehindIt) {
+  dir_ = FreshDir("quit");
+  std::ofstream(dir_ / "run.script") << "key VK_RETURN\n";
   RunResult r = RunProgram(ProgramPath(GetParam()), {},
                            {{"BOARD_DIR", (dir_ / "board").string()},
                             {"BOARD_SCRIPT", (dir_ / "run.script").string()},
-                            {"BOARD_TRACE", "+bce,+script"}});
+                            {"BOARD_TRACE", "+msg,+egl"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::vector<int> filled;
-  int fillsWhileFrozen = -1;
+  EXPECT_EQ(r.out, kStarted + kDeviceLine + kFinished);
+  int swapsBefore = 0, swapsAfter = 0, paints = 0;
+  bool quit = false;
   std::istringstream lines(r.err);
   for (std::string line; std::getline(lines, line);) {
-    if (line.find("key VK_DOWN") != std::string::npos) fillsWhileFrozen = 0;
-    if (line.find("key VK_UP") != std::string::npos) {
-      EXPECT_GE(fillsWhileFrozen, 0) << "Up before Down";
-      EXPECT_LE(fillsWhileFrozen, 1);
-    }
-    size_t at = line.find("IOCTL_BCE_FILL_BUFFER ");
-    if (at == std::string::npos || line.find("= frame") == std::string::npos) continue;
-    filled.push_back(std::atoi(line.c_str() + at + 22));
-    if (fillsWhileFrozen >= 0) ++fillsWhileFrozen;
+    if (line.find("PostQuitMessage(") != std::string::npos) quit = true;
+    if (line.find("eglSwapBuffers(") != std::string::npos) ++(quit ? swapsAfter : swapsBefore);
+    if (line.find("dispatch WM_PAINT") != std::string::npos) ++paints;
   }
-  ASSERT_GT(filled.size(), 8u);
-  for (size_t i = 0; i < filled.size(); ++i) EXPECT_EQ(filled[i], static_cast<int>(i % 4)) << "fill " << i;
+  ASSERT_TRUE(quit) << r.err;
+  EXPECT_EQ(swapsBefore, 0);
+  EXPECT_EQ(swapsAfter, 1) << "the pass that took WM_QUIT draws once, and no pass follows";
+  EXPECT_EQ(paints, 0) << "a message behind WM_QUIT was dispatched";
+}
+
+// The driver gets 1000 ms of board time after its activation before BCE1: is opened:
+// script lines at 990 and 1010 ms run on either side of the open.
+TEST_P(StreamScenario, GivesTheDriverASecondBeforeOpeningIt) {
+  dir_ = FreshDir("settle");
+  std::ofstream(dir_ / "run.script") << "wait 990\nscreenshot before.png\nwait 20\nscreenshot after.png\n"
+                                        "wait 500\nkey VK_RETURN\n";
+  RunResult r = RunProgram(ProgramPath(GetParam()), {},
+                           {{"BOARD_DIR", (dir_ / "board").string()},
+                            {"BOARD_SCRIPT", (dir_ / "run.script").string()},
+                            {"BOARD_TRACE", "+dev,+script"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string order;
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("ActivateDevice ") != std::string::npos) order += 'A';
+    if (line.find("Open BCE1:") != std::string::npos) order += 'O';
+    if (line.find("screenshot before.png") != std::string::npos) order += '<';
+    if (line.find("screenshot after.png") != std::string::npos) order += '>';
+  }
+  EXPECT_EQ(order, "A<O>") << r.err;
 }
 
 }  // namespace

@@ -147,6 +147,29 @@ TEST_F(Edits, TextSetByTheProgramAndReadBack) {
   WCHAR small[4];
   EXPECT_EQ(GetWindowTextW(e, small, 4), 3);
   EXPECT_EQ(std::u16string(small), u"son");
+
+  // A multi-line edit tells nothing of a program's text, and has a larger largest limit.
+  struct Case {
+    const char* what;
+    DWORD style;
+    Notes notes;
+    DWORD largest;  // EM_LIMITTEXT with 0
+  };
+  const Case cases[] = {
+      {"one line", ES_AUTOHSCROLL, {{1000, EN_UPDATE}, {1000, EN_CHANGE}}, 0x7FFFFFFE},
+      {"several lines", ES_MULTILINE | ES_AUTOHSCROLL, {}, 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND m = Edit(c.style, u"", {10, 40, 210, 90});
+    TakeNotes();
+    SetWindowTextW(m, u"line");
+    EXPECT_EQ(Text(m), u"line");
+    EXPECT_EQ(TakeNotes(), c.notes);
+    Send(m, EM_LIMITTEXT, 0);
+    EXPECT_EQ(static_cast<DWORD>(Send(m, EM_GETLIMITTEXT)), c.largest);
+    DestroyWindow(m);
+  }
 }
 
 TEST_F(Edits, FocusNotifiesAndClickPlacesTheCaret) {

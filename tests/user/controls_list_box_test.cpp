@@ -62,7 +62,7 @@ TEST_F(ListBoxes, MessagesAndTheirResults) {
       {LB_FINDSTRING, static_cast<WPARAM>(-1), u"x", LB_ERR},
       {LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"SONG.wav", 3},
       {LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"Record", LB_ERR},
-      {LB_SETITEMDATA, 3, nullptr, LB_OKAY},
+      {LB_SETITEMDATA, 3, nullptr, TRUE},
       {LB_GETITEMDATA, 3, nullptr, 0x1234},
       {LB_GETITEMDATA, 9, nullptr, LB_ERR},
       {LB_DELETESTRING, 0, nullptr, 4},  // before the selection: it moves up with its entry
@@ -188,6 +188,13 @@ TEST_F(ListBoxes, MouseSelectsAndNotifiesOnlyWithNotifyStyle) {
   Send(notifying, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 2));
   Up(notifying, 10, 2);
   EXPECT_EQ(TakeNotes(), Notes({{3, LBN_DBLCLK}, {3, LBN_SELCHANGE}}));
+  // A press that loses the focus gives the mouse back.
+  Down(notifying, 10, 2);
+  EXPECT_EQ(GetCapture(), notifying);
+  SetFocus(quiet);
+  EXPECT_EQ(GetCapture(), nullptr);
+  Up(notifying, 10, 2);
+  TakeNotes();
   // Disabled: no selection by the mouse.
   EnableWindow(notifying, FALSE);
   Click(notifying, 10, 2 * h + 2);

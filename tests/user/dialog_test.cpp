@@ -70,9 +70,11 @@ TEST_F(Dialogs, TemplateUnitsComeFromTheDialogFont) {
   RECT got = OnScreenRect(second);
   OffsetRect(&got, -client.left, -client.top);
   EXPECT_EQ(Text(got), Text(expected));
+  // MapDialogRect maps each edge by itself; a template's size is mapped as a size.
   RECT mapped{5, 35, 55, 47};
   ASSERT_TRUE(MapDialogRect(dlg, &mapped));
-  EXPECT_EQ(Text(mapped), Text(expected));
+  RECT edges{expected.left, expected.top, MulDivRound(55, b.cx, 4), MulDivRound(47, b.cy, 8)};
+  EXPECT_EQ(Text(mapped), Text(edges));
   EXPECT_EQ(GetDlgCtrlID(second), IDC_SECOND);
   EXPECT_FALSE(IsWindowVisible(dlg)) << "a template without WS_VISIBLE makes a hidden modeless dialog";
 
@@ -242,6 +244,73 @@ TEST_F(Dialogs, TabMovesOverTheTabStopsAndEnterAndEscapeAnswer) {
   const std::vector<std::string> expected = {"201 WM_SETFOCUS", "203 WM_SETFOCUS", "205 WM_SETFOCUS",
                                              "201 WM_SETFOCUS", "205 WM_SETFOCUS", "dlg WM_COMMAND 1"};
   EXPECT_LINES(expected, Only({"WM_SETFOCUS", "WM_COMMAND", "WM_CHAR"}));
+}
+
+TEST_F(Dialogs, HowAModalDialogStarts) {
+  struct Case {
+    const char* what;
+    BOOL initResult;
+    bool destroyAtInit;
+    INT_PTR result;
+    int visibleWhilePostedRun;   // at a message WM_INITDIALOG posted; -1: it never ran
+    int focusAfterShown;         // the control id with the focus once it is up; 0: none
+  };
+  const Case cases[] = {
+      {"shown once the queue has run empty; the first tab stop focused", TRUE, false, IDOK, FALSE, IDC_FIRST},
+      {"WM_INITDIALOG FALSE without a focus of its own leaves none", FALSE, false, IDOK, FALSE, 0},
+      {"a dialog that destroys itself while it starts fails", TRUE, true, -1, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReopenWith("wait 20\nok\n");
+    HWND owner = Make("owner");
+    g_dialog.initResult = c.initResult;
+    int visibleAtPosted = -1;
+    int focusAtTimer = -1;
+    g_dialog.extra = [&](HWND dlg, UINT msg, WPARAM, LPARAM) {
+      if (msg == WM_INITDIALOG) {
+        PostMessageW(dlg, WM_USER, 0, 0);
+        SetTimer(dlg, 1, 5, nullptr);
+        if (c.destroyAtInit) DestroyWindow(dlg);
+      }
+      if (msg == WM_USER) visibleAtPosted = IsWindowVisible(dlg);
+      if (msg == WM_TIMER && IsWindowVisible(dlg)) {
+        KillTimer(dlg, 1);
+        focusAtTimer = GetFocus() ? GetDlgCtrlID(GetFocus()) : 0;
+      }
+    };
+    ArmWatchdog(1000);
+    EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_FORM), owner, RecordingDlgProc, 0), c.result);
+    EXPECT_EQ(visibleAtPosted, c.visibleWhilePostedRun);
+    EXPECT_EQ(focusAtTimer, c.focusAfterShown);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+  }
+}
+
+TEST_F(Dialogs, AnEditGivenTheFocusByTheDialogHasItsTextSelected) {
+  // Typing then replaces the text: at the start and after Tab.
+  ReopenWith("wait 10\nkey X\nkey VK_TAB\nkey Y\nkey VK_RETURN\n");
+  HWND owner = Make("owner");
+  std::u16string rate, bits;
+  g_dialog.endOnCommand = false;  // the edits' notifications come as commands too
+  g_dialog.extra = [&](HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+      SetDlgItemTextW(dlg, IDC_RATE, u"44100");
+      SetDlgItemTextW(dlg, IDC_BITS, u"16");
+    }
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+      WCHAR text[32] = {};
+      GetDlgItemTextW(dlg, IDC_RATE, text, 32);
+      rate = text;
+      GetDlgItemTextW(dlg, IDC_BITS, text, 32);
+      bits = text;
+      EndDialog(dlg, IDOK);
+    }
+  };
+  ArmWatchdog(1000);
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_FIELDS), owner, RecordingDlgProc, 0), IDOK);
+  EXPECT_EQ(rate, u"x");
+  EXPECT_EQ(bits, u"y");
 }
 
 TEST_F(Dialogs, KeysThatAnswerADialog) {

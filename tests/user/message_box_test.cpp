@@ -2,6 +2,7 @@
 // posted messages still flowing while they are up.
 #include <gtest/gtest.h>
 
+#include "board/screen.h"
 #include "message_log.h"
 
 namespace user_test {
@@ -43,6 +44,8 @@ TEST_F(MessageBoxes, Answers) {
       {"key VK_RETURN", MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
       {"key VK_ESCAPE", MB_YESNO, IDNO},
       {"close", MB_OK, IDOK},
+      {"click \"Cancel\"", MB_OKCANCEL, IDCANCEL},  // its buttons, as a user's click
+      {"click \"No\"", MB_YESNOCANCEL, IDNO},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -56,6 +59,58 @@ TEST_F(MessageBoxes, Answers) {
   }
   EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", 0x0F), 0) << "no such kind of box";
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// What a timer saw of the box while it was up.
+struct BoxSeen {
+  HWND box = nullptr;
+  std::u16string title, text;
+  RECT rect{};
+  bool ownerEnabled = true;
+  bool yes = false, no = false, ok = false;
+  uint32_t iconPixel = 0;
+} g_box;
+HWND g_owner = nullptr;
+
+void CALLBACK LookAtTheBox(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  HWND box = GetActiveWindow();
+  g_box.box = box;
+  WCHAR text[64] = {};
+  GetWindowTextW(box, text, 64);
+  g_box.title = text;
+  GetWindowRect(box, &g_box.rect);
+  g_box.ownerEnabled = IsWindowEnabled(g_owner);
+  g_box.yes = GetDlgItem(box, IDYES) != nullptr;
+  g_box.no = GetDlgItem(box, IDNO) != nullptr;
+  g_box.ok = GetDlgItem(box, IDOK) != nullptr;
+  // The icon is at the client area's top left, 10 pixels in: the left of its disc.
+  POINT p{13, 26};
+  ClientToScreen(box, &p);
+  g_box.iconPixel = board::TheScreen().GetPixel(p.x, p.y);
+}
+
+TEST_F(MessageBoxes, ABoxIsDrawnCentredOnItsDisabledOwner) {
+  Reopen("wait 30\nclick \"No\"\n");
+  g_box = BoxSeen{};
+  g_owner = Make("owner", WS_VISIBLE, 0, {100, 50, 500, 350});
+  SetTimer(g_owner, 3, 10, LookAtTheBox);
+  ArmWatchdog(1000);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBoxW(g_owner, u"Save?", u"Question", MB_YESNO | MB_ICONHAND), IDNO);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[MessageBox] Question: Save?\n");
+  ASSERT_NE(g_box.box, g_owner);
+  EXPECT_EQ(g_box.title, u"Question");
+  EXPECT_FALSE(g_box.ownerEnabled);
+  EXPECT_TRUE(g_box.yes && g_box.no && !g_box.ok);
+  EXPECT_NEAR((g_box.rect.left + g_box.rect.right) / 2, 300, 1);
+  EXPECT_NEAR((g_box.rect.top + g_box.rect.bottom) / 2, 200, 1);
+  auto f = board::TheScreen().Format();
+  EXPECT_EQ(g_box.iconPixel, board::Screen::Unpack(f, board::Screen::Pack(f, 0xD00000))) << "the stop icon's red";
+  // Gone, and the owner back and active.
+  EXPECT_FALSE(IsWindow(g_box.box));
+  EXPECT_TRUE(IsWindowEnabled(g_owner));
+  EXPECT_EQ(GetActiveWindow(), g_owner);
 }
 
 TEST_F(MessageBoxes, AQuitEndsTheBoxAndReachesTheProgramLoop) {

@@ -93,6 +93,9 @@ TEST_F(Trackbar, MessagesKeepRangePositionAndSizes) {
       {"set range 0..30", TBM_SETRANGE, TRUE, MAKELONG(0, 30), 0},
       {"maximum", TBM_GETRANGEMAX, 0, 0, 30},
       {"page follows the range until set", TBM_GETPAGESIZE, 0, 0, 6},
+      {"page size set", TBM_SETPAGESIZE, 0, 4, 6},
+      {"page size -1 gives the old one", TBM_SETPAGESIZE, 0, -1, 4},
+      {"-1: the default again, a fifth of the range", TBM_GETPAGESIZE, 0, 0, 6},
       {"position past the maximum", TBM_SETPOS, TRUE, 45, 0},
       {"held at the maximum", TBM_GETPOS, 0, 0, 30},
       {"position below the minimum", TBM_SETPOS, TRUE, -3, 0},
@@ -112,8 +115,13 @@ TEST_F(Trackbar, MessagesKeepRangePositionAndSizes) {
       {"thumb length", TBM_SETTHUMBLENGTH, 8, 0, 0},
       {"thumb length kept", TBM_GETTHUMBLENGTH, 0, 0, 8},
       {"minimum over the maximum", TBM_SETRANGEMIN, TRUE, 50, 0},
-      {"an empty range at the minimum", TBM_GETRANGEMAX, 0, 0, 50},
-      {"position at the one value", TBM_GETPOS, 0, 0, 50},
+      {"the maximum kept under it", TBM_GETRANGEMAX, 0, 0, 6},
+      {"position at the maximum", TBM_GETPOS, 0, 0, 6},
+      {"a range upside down", TBM_SETRANGE, TRUE, MAKELONG(10, 0), 0},
+      {"its minimum as given", TBM_GETRANGEMIN, 0, 0, 10},
+      {"its maximum as given", TBM_GETRANGEMAX, 0, 0, 0},
+      {"a maximum below the minimum", TBM_SETRANGEMAX, TRUE, -1, 0},
+      {"kept as given", TBM_GETRANGEMAX, 0, 0, -1},
   };
   for (const auto& s : steps) EXPECT_EQ(SendMessageW(tb, s.msg, s.wParam, s.lParam), s.result) << s.what;
   EXPECT_TRUE(g_scrolls.empty()) << "messages from the program notify nothing";

@@ -346,9 +346,12 @@ TEST_F(Windows, WindowPosChangedReportsShowHideMoveAndDestroy) {
   DestroyWindow(hidden);
   HWND child = CreateWindowExW(0, u"Rec", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr, nullptr, nullptr);
   names_[child] = "child";
+  EXPECT_LINES((std::vector<std::string>{"child WM_WINDOWPOSCHANGED"}), Lines({WM_WINDOWPOSCHANGED}));
+  // A visible child is hidden as ShowWindow hides it before it goes.
+  g_seen.clear();
   DestroyWindow(child);
-  EXPECT_LINES((std::vector<std::string>{"child WM_WINDOWPOSCHANGED", "child WM_WINDOWPOSCHANGED"}),
-               Lines({WM_WINDOWPOSCHANGED}));
+  EXPECT_LINES((std::vector<std::string>{"child WM_SHOWWINDOW", "child WM_WINDOWPOSCHANGED"}),
+               Lines({WM_SHOWWINDOW, WM_WINDOWPOSCHANGED}));
 }
 
 TEST_F(Windows, ParentsAndOwners) {

@@ -218,48 +218,40 @@ void Key(HWND hwnd, WPARAM vk) {
   Notify(hwnd, CBN_SELCHANGE);
 }
 
-LRESULT ListMessage(HWND hwnd, Combo& c, UINT msg, WPARAM wParam, LPARAM lParam) {
-  ListModel& m = c.model;
-  int index = static_cast<int>(static_cast<INT_PTR>(wParam));
-  auto text = [&] { return kernel::Wide(reinterpret_cast<LPCWSTR>(lParam)); };
-  LRESULT r;
+// The list box message a combo box message stands for: the combo box answers these as
+// its list does. 0 for the combo box's own.
+UINT ListTwin(UINT msg) {
   switch (msg) {
-    case CB_ADDSTRING:
-    case CB_INSERTSTRING:
-      if (!lParam) return CB_ERR;
-      r = msg == CB_ADDSTRING ? m.Add(text()) : m.Insert(index, text());
-      if (r >= 0) Repaint(hwnd);
-      else if (r == CB_ERRSPACE) Notify(hwnd, CBN_ERRSPACE);
-      return r;
-    case CB_DELETESTRING:
-      r = m.Delete(index);
-      if (r != CB_ERR) Repaint(hwnd);
-      return r;
-    case CB_RESETCONTENT:
-      m.Clear();
-      Repaint(hwnd);
-      return CB_OKAY;
-    case CB_GETCOUNT: return m.Count();
-    case CB_GETCURSEL: return m.Valid(m.sel) ? m.sel : CB_ERR;
-    case CB_SETCURSEL:
-      // An index that names no entry leaves none selected.
-      m.sel = m.Valid(index) ? index : -1;
-      m.EnsureVisible(m.sel);
-      Repaint(hwnd);
-      return m.Valid(index) ? index : CB_ERR;
-    case CB_GETLBTEXT: return m.CopyText(index, reinterpret_cast<LPWSTR>(lParam));
-    case CB_GETLBTEXTLEN:
-      return m.Valid(index) ? static_cast<LRESULT>(m.items[static_cast<size_t>(index)].text.size()) : CB_ERR;
-    case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT:
-      if (!lParam) return CB_ERR;
-      return m.Find(index, text(), msg == CB_FINDSTRINGEXACT);
-    case CB_GETITEMDATA:
-      return m.Valid(index) ? static_cast<LRESULT>(m.items[static_cast<size_t>(index)].data) : CB_ERR;
-    case CB_SETITEMDATA:
-      if (!m.Valid(index)) return CB_ERR;
-      m.items[static_cast<size_t>(index)].data = static_cast<ULONG_PTR>(lParam);
-      return CB_OKAY;
+    case CB_ADDSTRING: return LB_ADDSTRING;
+    case CB_INSERTSTRING: return LB_INSERTSTRING;
+    case CB_DELETESTRING: return LB_DELETESTRING;
+    case CB_RESETCONTENT: return LB_RESETCONTENT;
+    case CB_GETCOUNT: return LB_GETCOUNT;
+    case CB_GETCURSEL: return LB_GETCURSEL;
+    case CB_SETCURSEL: return LB_SETCURSEL;
+    case CB_GETLBTEXT: return LB_GETTEXT;
+    case CB_GETLBTEXTLEN: return LB_GETTEXTLEN;
+    case CB_FINDSTRING: return LB_FINDSTRING;
+    case CB_FINDSTRINGEXACT: return LB_FINDSTRINGEXACT;
+    case CB_GETITEMDATA: return LB_GETITEMDATA;
+    case CB_SETITEMDATA: return LB_SETITEMDATA;
+    default: return 0;
+  }
+}
+
+LRESULT ListMessage(HWND hwnd, Combo& c, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (UINT twin = ListTwin(msg)) {
+    // An index that names no entry leaves none selected.
+    if (msg == CB_SETCURSEL && !c.model.Valid(static_cast<int>(static_cast<INT_PTR>(wParam))))
+      wParam = static_cast<WPARAM>(-1);
+    LRESULT r = 0;
+    bool changed = false;
+    ListModelMessage(c.model, twin, wParam, lParam, &r, &changed);
+    if (changed) Repaint(hwnd);
+    if ((msg == CB_ADDSTRING || msg == CB_INSERTSTRING) && r == CB_ERRSPACE) Notify(hwnd, CBN_ERRSPACE);
+    return r;
+  }
+  switch (msg) {
     case CB_SHOWDROPDOWN:
       if (wParam) Open(hwnd);
       else Close(hwnd, true);

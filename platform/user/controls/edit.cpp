@@ -19,6 +19,7 @@ using namespace controls;
 constexpr int kMargin = 2;
 constexpr size_t kDefaultLimit = 0x7FFF;   // characters a user may type until EM_LIMITTEXT
 constexpr size_t kLargestLimit = 0x7FFFFFFE;  // EM_LIMITTEXT with 0
+constexpr size_t kLargestMultiLineLimit = 0xFFFFFFFF;  // the same on a multi-line edit
 
 struct Edit {
   size_t anchor = 0;  // where the selection started; the caret is its other end
@@ -274,7 +275,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetText(hwnd, std::u16string(kernel::Wide(reinterpret_cast<LPCWSTR>(lParam))));
       e->anchor = e->caret = 0;
       e->scroll = 0;
-      Changed(hwnd);
+      // A multi-line edit tells its parent nothing of a text set by the program.
+      if (StyleOf(hwnd) & ES_MULTILINE) Repaint(hwnd);
+      else Changed(hwnd);
       return TRUE;
     }
     case WM_CHAR:
@@ -343,9 +346,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Repaint(hwnd);
       return 0;
     }
-    case EM_LIMITTEXT:
-      e->limit = wParam ? std::min<size_t>(wParam, kLargestLimit) : kLargestLimit;
+    case EM_LIMITTEXT: {
+      size_t largest = (StyleOf(hwnd) & ES_MULTILINE) ? kLargestMultiLineLimit : kLargestLimit;
+      e->limit = wParam ? std::min<size_t>(wParam, largest) : largest;
       return 0;
+    }
     case EM_GETLIMITTEXT: return static_cast<LRESULT>(e->limit);
     case EM_SETREADONLY:
       if (Window* w = Find(hwnd)) {

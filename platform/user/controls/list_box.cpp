@@ -298,6 +298,80 @@ void ListModel::Paint(HDC dc, bool enabled, bool focused) const {
   DrawEdge(dc, &t, EDGE_RAISED, BF_RECT);
 }
 
+bool ListModelMessage(ListModel& m, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result, bool* changed) {
+  int index = static_cast<int>(static_cast<INT_PTR>(wParam));
+  auto text = [&] { return kernel::Wide(reinterpret_cast<LPCWSTR>(lParam)); };
+  LRESULT& r = *result;
+  *changed = false;
+  switch (msg) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+      if (!lParam) return r = LB_ERR, true;
+      r = msg == LB_ADDSTRING ? m.Add(text()) : m.Insert(index, text());
+      *changed = r >= 0;
+      return true;
+    case LB_DELETESTRING:
+      r = m.Delete(index);
+      *changed = r != LB_ERR;
+      return true;
+    case LB_RESETCONTENT:
+      m.Clear();
+      *changed = true;
+      return r = LB_OKAY, true;
+    case LB_GETCOUNT: return r = m.Count(), true;
+    case LB_GETCURSEL: return r = m.Valid(m.sel) ? m.sel : LB_ERR, true;
+    case LB_SETCURSEL:
+      if (index == -1) {
+        m.sel = -1;
+        *changed = true;
+        return r = LB_ERR, true;
+      }
+      if (!m.Valid(index)) return r = LB_ERR, true;
+      m.sel = index;
+      m.EnsureVisible(index);
+      *changed = true;
+      return r = index, true;
+    case LB_GETTEXT: return r = m.CopyText(index, reinterpret_cast<LPWSTR>(lParam)), true;
+    case LB_GETTEXTLEN:
+      r = m.Valid(index) ? static_cast<LRESULT>(m.items[static_cast<size_t>(index)].text.size()) : LB_ERR;
+      return true;
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+      r = lParam ? m.Find(index, text(), msg == LB_FINDSTRINGEXACT) : LB_ERR;
+      return true;
+    case LB_GETITEMDATA:
+      r = m.Valid(index) ? static_cast<LRESULT>(m.items[static_cast<size_t>(index)].data) : LB_ERR;
+      return true;
+    case LB_SETITEMDATA:
+      // TRUE, not LB_OKAY, as the system's list box answers.
+      if (index == -1) {
+        for (auto& item : m.items) item.data = static_cast<ULONG_PTR>(lParam);
+        return r = TRUE, true;
+      }
+      if (!m.Valid(index)) return r = LB_ERR, true;
+      m.items[static_cast<size_t>(index)].data = static_cast<ULONG_PTR>(lParam);
+      return r = TRUE, true;
+    case LB_GETTOPINDEX: return r = m.top, true;
+    case LB_SETTOPINDEX:
+      if (!m.Valid(index)) return r = LB_ERR, true;
+      m.SetTop(index);
+      *changed = true;
+      return r = LB_OKAY, true;
+    case LB_SETCOLUMNWIDTH:
+      if (static_cast<int>(wParam) <= 0 || wParam > 0x7FFF) return r = LB_ERR, true;
+      m.columnWidth = static_cast<int>(wParam);
+      m.SetTop(m.top);
+      *changed = true;
+      return r = LB_OKAY, true;
+    case LB_GETITEMRECT:
+      if (!lParam || !m.Valid(index)) return r = LB_ERR, true;
+      *reinterpret_cast<RECT*>(lParam) = m.ItemRect(index);
+      return r = 1, true;
+    case LB_GETITEMHEIGHT: return r = m.itemHeight, true;
+    default: return false;
+  }
+}
+
 std::string ListValue(const ListModel& m) {
   std::string text = m.Valid(m.sel) ? kernel::Utf16ToUtf8(m.items[static_cast<size_t>(m.sel)].text) : "";
   return "sel " + std::to_string(m.sel) + " \"" + text + "\" count " + std::to_string(m.Count());
@@ -407,75 +481,12 @@ void ButtonUp(HWND hwnd) {
 }
 
 LRESULT ListMessage(HWND hwnd, ListBox& lb, UINT msg, WPARAM wParam, LPARAM lParam) {
-  ListModel& m = lb.model;
-  int index = static_cast<int>(static_cast<INT_PTR>(wParam));
-  auto text = [&] { return kernel::Wide(reinterpret_cast<LPCWSTR>(lParam)); };
-  LRESULT r;
-  switch (msg) {
-    case LB_ADDSTRING:
-    case LB_INSERTSTRING:
-      if (!lParam) return LB_ERR;
-      r = msg == LB_ADDSTRING ? m.Add(text()) : m.Insert(index, text());
-      if (r >= 0) Repaint(hwnd);
-      else if (r == LB_ERRSPACE) NotifyIf(hwnd, LBN_ERRSPACE);
-      return r;
-    case LB_DELETESTRING:
-      r = m.Delete(index);
-      if (r != LB_ERR) Repaint(hwnd);
-      return r;
-    case LB_RESETCONTENT:
-      m.Clear();
-      Repaint(hwnd);
-      return LB_OKAY;
-    case LB_GETCOUNT: return m.Count();
-    case LB_GETCURSEL: return m.Valid(m.sel) ? m.sel : LB_ERR;
-    case LB_SETCURSEL:
-      if (index == -1) {
-        m.sel = -1;
-        Repaint(hwnd);
-        return LB_ERR;
-      }
-      if (!m.Valid(index)) return LB_ERR;
-      m.sel = index;
-      m.EnsureVisible(index);
-      Repaint(hwnd);
-      return index;
-    case LB_GETTEXT: return m.CopyText(index, reinterpret_cast<LPWSTR>(lParam));
-    case LB_GETTEXTLEN:
-      return m.Valid(index) ? static_cast<LRESULT>(m.items[static_cast<size_t>(index)].text.size()) : LB_ERR;
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-      if (!lParam) return LB_ERR;
-      return m.Find(index, text(), msg == LB_FINDSTRINGEXACT);
-    case LB_GETITEMDATA:
-      return m.Valid(index) ? static_cast<LRESULT>(m.items[static_cast<size_t>(index)].data) : LB_ERR;
-    case LB_SETITEMDATA:
-      if (index == -1) {
-        for (auto& item : m.items) item.data = static_cast<ULONG_PTR>(lParam);
-        return LB_OKAY;
-      }
-      if (!m.Valid(index)) return LB_ERR;
-      m.items[static_cast<size_t>(index)].data = static_cast<ULONG_PTR>(lParam);
-      return LB_OKAY;
-    case LB_GETTOPINDEX: return m.top;
-    case LB_SETTOPINDEX:
-      if (!m.Valid(index)) return LB_ERR;
-      m.SetTop(index);
-      Repaint(hwnd);
-      return LB_OKAY;
-    case LB_SETCOLUMNWIDTH:
-      if (static_cast<int>(wParam) <= 0 || wParam > 0x7FFF) return LB_ERR;
-      m.columnWidth = static_cast<int>(wParam);
-      m.SetTop(m.top);
-      Repaint(hwnd);
-      return LB_OKAY;
-    case LB_GETITEMRECT:
-      if (!lParam || !m.Valid(index)) return LB_ERR;
-      *reinterpret_cast<RECT*>(lParam) = m.ItemRect(index);
-      return 1;
-    case LB_GETITEMHEIGHT: return m.itemHeight;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
+  LRESULT r = 0;
+  bool changed = false;
+  if (!ListModelMessage(lb.model, msg, wParam, lParam, &r, &changed)) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (changed) Repaint(hwnd);
+  if ((msg == LB_ADDSTRING || msg == LB_INSERTSTRING) && r == LB_ERRSPACE) NotifyIf(hwnd, LBN_ERRSPACE);
+  return r;
 }
 
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -530,6 +541,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       NotifyIf(hwnd, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      // A press that loses the focus ends there: the mouse goes back to everyone.
+      if (lb->tracking) ButtonUp(hwnd);
+      if (!Get(hwnd)) return 0;
       Repaint(hwnd);
       NotifyIf(hwnd, LBN_KILLFOCUS);
       return 0;

@@ -75,6 +75,12 @@ class ListModel {
   int ScrollUnits(int* visible, int* position) const;
 };
 
+// The list box's answer to a list message (LB_*) on its model: one of the messages below
+// returns true with *result; *changed tells whether what the list shows changed. The
+// combo box hands its CB_* messages here as their LB_* twins, so the two answer alike.
+// LB_ERRSPACE is for the caller to report to its parent.
+bool ListModelMessage(ListModel& m, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result, bool* changed);
+
 // `sel N "TEXT" count C`, as `show` prints a list.
 std::string ListValue(const ListModel& m);
 

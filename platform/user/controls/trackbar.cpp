@@ -58,9 +58,13 @@ DWORD StyleOf(HWND hwnd) {
 
 bool IsVertical(HWND hwnd) { return (StyleOf(hwnd) & TBS_VERT) != 0; }
 
-int Clamp(const Trackbar& t, int pos) { return std::clamp(pos, t.min, std::max(t.min, t.max)); }
+// Held to the range: raised to the minimum, then lowered to the maximum, so that in a
+// range set upside down (the control keeps it as given) the maximum wins.
+int Clamp(const Trackbar& t, int pos) { return std::min(std::max(pos, t.min), t.max); }
 
-int PageOf(const Trackbar& t) { return t.page >= 0 ? t.page : std::max(1, (t.max - t.min) / 5); }
+int PageOf(const Trackbar& t) {
+  return t.page >= 0 ? t.page : static_cast<int>(std::max(1L, (static_cast<long>(t.max) - t.min) / 5));
+}
 
 struct Layout {
   int along = 0;  // the control's length along the channel
@@ -99,14 +103,14 @@ Layout LayoutOf(HWND hwnd, const Trackbar& t) {
 
 // Rounded to the nearest pixel or position, so that a position and its pixel map back.
 int MiddleOf(const Layout& l, const Trackbar& t, int pos) {
-  long span = t.max - t.min;
+  long span = static_cast<long>(t.max) - t.min;
   if (span <= 0) return l.lo;
   long num = static_cast<long>(pos - t.min) * (l.hi - l.lo);
   return l.lo + static_cast<int>((2 * num + span) / (2 * span));
 }
 
 int PosAt(const Layout& l, const Trackbar& t, int along) {
-  long span = t.max - t.min;
+  long span = static_cast<long>(t.max) - t.min;
   long pixels = l.hi - l.lo;
   if (span <= 0 || pixels <= 0) return t.min;
   long num = static_cast<long>(std::clamp(along, l.lo, l.hi) - l.lo) * span;
@@ -312,18 +316,17 @@ LRESULT TrackbarMessage(HWND hwnd, Trackbar& t, UINT msg, WPARAM wParam, LPARAM 
       return 0;
     case TBM_SETRANGE:
       t.min = static_cast<short>(LOWORD(lParam));
-      t.max = std::max(t.min, static_cast<int>(static_cast<short>(HIWORD(lParam))));
+      t.max = static_cast<short>(HIWORD(lParam));
       t.pos = Clamp(t, t.pos);
       redrawIf(wParam);
       return 0;
     case TBM_SETRANGEMIN:
       t.min = static_cast<int>(lParam);
-      t.max = std::max(t.min, t.max);
       t.pos = Clamp(t, t.pos);
       redrawIf(wParam);
       return 0;
     case TBM_SETRANGEMAX:
-      t.max = std::max(t.min, static_cast<int>(lParam));
+      t.max = static_cast<int>(lParam);
       t.pos = Clamp(t, t.pos);
       redrawIf(wParam);
       return 0;
@@ -333,7 +336,8 @@ LRESULT TrackbarMessage(HWND hwnd, Trackbar& t, UINT msg, WPARAM wParam, LPARAM 
       return 0;
     case TBM_SETPAGESIZE: {
       int previous = PageOf(t);
-      t.page = std::max(0, static_cast<int>(lParam));
+      // -1 goes back to the default, a fifth of the range.
+      t.page = static_cast<int>(lParam) == -1 ? -1 : std::max(0, static_cast<int>(lParam));
       return previous;
     }
     case TBM_GETPAGESIZE: return PageOf(t);

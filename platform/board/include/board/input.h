@@ -63,6 +63,9 @@ struct Handlers {
   std::function<std::string(long id, const ItemRef& item)> select;
   std::function<std::string(long id, long pos)> slide;
   std::function<std::string(long id, const std::string& text)> type;
+  // Puts a user's action in the program's input queue, behind the input already there; it
+  // is carried out when the program takes it. False when the queue is full.
+  std::function<bool(std::function<void()> action)> queue;
 };
 
 void SetHandlers(Handlers handlers);
@@ -80,5 +83,7 @@ std::string Menu(const std::string& spec);
 std::string Select(long id, const ItemRef& item);
 std::string Slide(long id, long pos);
 std::string Type(long id, const std::string& text);
+// Without a window core to queue it, the action is carried out at once.
+bool Queue(std::function<void()> action);
 
 }  // namespace board::input

@@ -63,8 +63,12 @@ void SetHandler(Handler handler);
 
 // The listening socket while this program takes part, else -1.
 int Fd();
-// Answers the requests that are waiting, without blocking on any of them.
+// Answers the requests that are waiting, without blocking on any of them. The socket is
+// only touched when a request waits: after Polled(true), or at most every few
+// milliseconds of host time when nothing reports on it.
 void Serve();
+// A wait polled the socket (Fd) and found it readable or not.
+void Polled(bool readable);
 
 // Removes this program's entries and socket. Also runs at process exit and when a new
 // session opens.

@@ -41,7 +41,8 @@ class Screen {
   // Fills [left, right) x [top, bottom), clipped to the screen.
   void Fill(int left, int top, int right, int bottom, uint32_t rgb);
 
-  // Writes the screen as an 8-bit RGB PNG.
+  // Writes the screen as an 8-bit RGB PNG. False with *error saying why (the host's
+  // reason, or the encoder's) when the file cannot be written whole.
   bool WritePng(const std::string& path, std::string* error) const;
 
   static uint32_t Pack(PixelFormat f, uint32_t rgb);

@@ -6,15 +6,17 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "board/clock.h"
 
 namespace board {
 
-// Parses a whole script. Applies its `set` lines and the `fault` lines before its first
-// other line. On error returns false with "script:LINE: what is wrong".
+// Parses a whole script, each line once into what it says. Applies its `set` lines and the
+// `fault` lines before its first other line. On error returns false with "script:LINE:
+// what is wrong"; a line holding a NUL byte or longer than 64 KiB is one.
 bool LoadScript(const std::string& text, std::string* error);
+// Reads a script file for LoadScript, refusing a runaway line before it is all in memory.
+bool ReadScriptFile(const std::string& path, std::string* text, std::string* error);
 // Reads commands from standard input instead, as they come.
 void StartConsole();
 // With neither a script nor the console (in-process tests), nothing drives the run:

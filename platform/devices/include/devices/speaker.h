@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/clock.h"
@@ -54,6 +55,16 @@ class Clip : public Source {
   int64_t start_;
   float left_, right_;
 };
+
+// What the speaker and the microphone take as one sound from a file, as a device's output
+// would: rates from 1,000 to 192,000 Hz, 1 to 8 channels, at most five minutes and no more
+// samples than five minutes of 48,000 Hz stereo.
+constexpr double kMinSoundRate = 1000, kMaxSoundRate = 192000;
+constexpr int kMaxSoundChannels = 8;
+constexpr int64_t kMaxSoundSeconds = 300;
+constexpr int64_t kMaxSoundSamples = kMaxSoundSeconds * 48000 * 2;
+// Empty when a sound of this shape can be played, the reason otherwise.
+std::string Unplayable(double rate, int channels, int64_t frames);
 
 // Converts `frames` frames of `channels`-channel audio at `rate` to the speaker's stereo
 // at kRate. One channel goes to both sides; more than two keep the first two.

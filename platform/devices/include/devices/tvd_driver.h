@@ -1,7 +1,8 @@
 // "TVD0:", the TV-out encoder: present from boot. It takes the panel's eleven requests
 // (resource, output configuration, display, source resource, source parameters, source,
 // an HDMI control word) and keeps the state a real encoder keeps, refusing what one
-// would refuse: a resource asked for twice, a display started before it is configured.
+// would refuse: a resource asked for twice, a display started before it is configured,
+// an output mode it does not have, a source it cannot scan out.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +30,13 @@ struct State {
   bool sourceStarted = false;
 };
 
-// One request as the device got it: its name and whether it was carried out.
+// One request as the device got it: its name, its input record as it was when the
+// request came (empty when there was none or it could not be read), and whether it was
+// carried out.
 struct Request {
   std::string name;
   uint32_t inSize = 0;
+  std::vector<uint8_t> input;
   bool ok = false;
 };
 

@@ -1,6 +1,7 @@
-// Fonts: the faces text is drawn with, rendered by FreeType from the DejaVu fonts under
-// /usr/share/fonts. DejaVu Sans stands for the device's system font and for every face
-// a program names; weight and slant pick the bold and oblique files.
+// Fonts: the faces text is drawn with, rendered by FreeType. The Tahoma-metric faces of
+// fonts-wine stand for the device's system font and for every face a program names
+// (DejaVu Sans where they are missing, and for italics); weight and slant pick the file.
+// Characters the face lacks come from DejaVu Sans, then from a CJK face.
 #pragma once
 
 #include <cstdint>

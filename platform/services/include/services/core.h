@@ -66,7 +66,15 @@ struct Core {
   std::map<uint32_t, Block> blocks;              // by first device address
   std::map<const SVC_MEM_INFO*, uint32_t> infos; // live memory infos -> device address
   uint32_t screenSync = 0;                       // the system buffer's sync object
-  std::map<uint64_t, Job> pending;               // queued commands by sequence number
+  // Queued commands in the order of their sequence numbers, which is the order they finish
+  // in: those before `pendingHead` are done. The slots are reused, so that a queue that
+  // keeps running allocates nothing per command.
+  struct Pending {
+    uint64_t seq = 0;
+    Job job;
+  };
+  std::vector<Pending> pending;
+  size_t pendingHead = 0;
   uint64_t nextJob = 1;
   uint64_t lastDone = 0;                         // when the last queued command finishes
   std::function<uint32_t()> clockSource;

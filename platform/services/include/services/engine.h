@@ -45,8 +45,9 @@ struct BlockView {
 };
 using BlockLookup = std::function<bool(uint32_t devAddr, BlockView* out)>;
 
-// Checks every field of a command and resolves its memory. On refusal returns false
-// with the reason in *why, having touched no pixel.
+// Checks every field of a command and resolves its memory into *job, a fresh Job. On
+// refusal returns false with the reason in *why, having touched no pixel; *job is then
+// to be dropped.
 bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Job* job, std::string* why);
 
 // Carries out a checked command.

@@ -21,6 +21,7 @@ struct Dialog {
   HWND disabledOwner = nullptr;  // the owner a modal dialog disabled, enabled again at its end
   HWND focus = nullptr;          // the control to focus when the dialog is activated
   UINT defId = 0;                // set by DM_SETDEFID
+  bool noFocus = false;          // WM_INITDIALOG gave no focus: the first activation leaves none
 };
 
 struct DialogState {
@@ -43,10 +44,16 @@ void RegisterDialogClass();
 // Creates a dialog from a parsed template, runs it modally and returns EndDialog's
 // result; -1 when it cannot be created. The file dialog uses it for its own template.
 INT_PTR RunModalDialog(HINSTANCE instance, const res::DialogTemplate& t, HWND parent, DLGPROC proc, LPARAM param);
+// Creates a dialog from a parsed template without running it (hidden unless the template
+// says WS_VISIBLE); null when it cannot be made. The message box runs its own loop.
+HWND MakeDialog(HINSTANCE instance, const res::DialogTemplate& t, HWND parent, DLGPROC proc, LPARAM param);
 
 // The controls of a dialog in tab order (creation order).
 std::vector<HWND> DialogControls(HWND dialog);
 HWND FindDialogItem(HWND dialog, int id);
+// Gives a dialog's control the focus as the dialog manager does: a control that asks for
+// it (DLGC_HASSETSEL, an edit) has its whole text selected, so typing replaces it.
+void FocusControl(HWND control);
 // The dialog's default command: the DM_SETDEFID id, else a default push button's, else IDOK.
 int DefaultCommand(HWND dialog);
 

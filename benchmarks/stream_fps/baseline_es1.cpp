@@ -1,0 +1,123 @@
+// The baseline of brookhaven's frame rate: the same OpenGL ES 1.x work straight on Mesa,
+// without the board or the graphics front. Each frame uploads one 320 x 240 RGB565
+// buffer, clears, draws the stream quad and the picture quad through the fixed-function
+// modelview matrix with GL_REPLACE, reads the 800 x 480 surface back in its native layout
+// and copies it, flipped, into a screen-sized buffer. It takes the configuration
+// brookhaven's request gets on the board (RGB565 with a depth buffer), and fails on any
+// GL error or a read-back frame that shows nothing drawn.
+// Usage: stream_fps_baseline_es1 FRAMES [WIDTH HEIGHT [CAPTURE_WIDTH CAPTURE_HEIGHT]]
+// Prints "baseline: N frames in S s = F fps".
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int main(int argc, char** argv) {
+  int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+  const int W = argc > 3 ? std::atoi(argv[2]) : 800, H = argc > 3 ? std::atoi(argv[3]) : 480;
+  const int SW = argc > 5 ? std::atoi(argv[4]) : 320, SH = argc > 5 ? std::atoi(argv[5]) : 240;
+  if (frames < 1 || W < 1 || H < 1 || SW < 1 || SH < 1 || W > 4096 || H > 4096 || SW > 4096 || SH > 4096) {
+    std::fprintf(stderr, "usage: stream_fps_baseline_es1 FRAMES [WIDTH HEIGHT [CAPTURE_WIDTH CAPTURE_HEIGHT]]\n");
+    return 2;
+  }
+  EGLDisplay d = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (!eglInitialize(d, nullptr, nullptr)) return 1;
+  const EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE,   5, EGL_GREEN_SIZE,      6,
+                            EGL_BLUE_SIZE,    5,               EGL_DEPTH_SIZE, 8, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                            EGL_NONE};
+  EGLint n = 0;
+  if (!eglChooseConfig(d, attribs, nullptr, 0, &n) || n < 1) return 1;
+  std::vector<EGLConfig> configs(n);
+  if (!eglChooseConfig(d, attribs, configs.data(), n, &n)) return 1;
+  EGLConfig config = nullptr;
+  for (EGLConfig candidate : configs) {
+    EGLint r = 0, g = 0, b = 0, a = 0;
+    eglGetConfigAttrib(d, candidate, EGL_RED_SIZE, &r);
+    eglGetConfigAttrib(d, candidate, EGL_GREEN_SIZE, &g);
+    eglGetConfigAttrib(d, candidate, EGL_BLUE_SIZE, &b);
+    eglGetConfigAttrib(d, candidate, EGL_ALPHA_SIZE, &a);
+    if (r == 5 && g == 6 && b == 5 && a == 0) {
+      config = candidate;
+      break;
+    }
+  }
+  if (!config) {
+    std::fprintf(stderr, "baseline: no RGB565 configuration with a depth buffer\n");
+    return 1;
+  }
+  EGLint depth = 0;
+  eglGetConfigAttrib(d, config, EGL_DEPTH_SIZE, &depth);
+  const EGLint size[] = {EGL_WIDTH, W, EGL_HEIGHT, H, EGL_NONE};
+  EGLSurface s = eglCreatePbufferSurface(d, config, size);
+  const EGLint ctx[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+  EGLContext c = eglCreateContext(d, config, EGL_NO_CONTEXT, ctx);
+  if (!eglMakeCurrent(d, s, s, c)) return 1;
+
+  std::vector<uint16_t> picture(256 * 256, 0xF800), stream(SW * SH);
+  GLuint textures[2];
+  glGenTextures(2, textures);
+  glBindTexture(GL_TEXTURE_2D, textures[0]);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, picture.data());
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, textures[1]);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, SW, SH, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, stream.data());
+  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_TEXTURE_2D);
+
+  const float quad[] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f};
+  const float texcoords[] = {0, 1, 0, 0, 1, 1, 1, 0};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, quad);
+  glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+  glClearColor(0, 0.5f, 0, 0);
+
+  std::vector<uint8_t> readback(W * H * 2), screen(W * H * 2);
+  auto start = std::chrono::steady_clock::now();
+  for (int f = 0; f < frames; ++f) {
+    std::fill(stream.begin(), stream.end(), static_cast<uint16_t>((f * 2654435761u) | 0x0821));
+    glBindTexture(GL_TEXTURE_2D, textures[1]);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, SW, SH, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, stream.data());
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScalef(1.8f, 1.8f, 1.0f);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glLoadIdentity();
+    glTranslatef(0.5f, 0.5f, 0.0f);
+    glScalef(0.5f, 0.5f, 1.0f);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, readback.data());
+    for (int y = 0; y < H; ++y) std::memcpy(&screen[y * W * 2], &readback[(H - 1 - y) * W * 2], W * 2);
+    eglSwapBuffers(d, s);
+    if (GLenum error = glGetError(); error != GL_NO_ERROR) {
+      std::fprintf(stderr, "baseline: GL error 0x%x in frame %d\n", error, f);
+      return 1;
+    }
+  }
+  // The last frame on the screen: the last upload at the centre, the clear colour around it.
+  auto at = [&](int x, int y) {
+    uint16_t v;
+    std::memcpy(&v, &screen[(static_cast<size_t>(y) * W + x) * 2], 2);
+    return v;
+  };
+  if (at(W / 2, H / 2) != stream[0] || at(0, 0) == stream[0]) {
+    std::fprintf(stderr, "baseline: the screen shows no frame (corner 0x%04x, centre 0x%04x)\n", at(0, 0),
+                 at(W / 2, H / 2));
+    return 1;
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("baseline: %d frames in %.3f s = %.1f fps (%dx%d, capture %dx%d, depth %d)\n", frames, seconds,
+              frames / seconds, W, H, SW, SH, depth);
+  eglTerminate(d);
+  return 0;
+}
