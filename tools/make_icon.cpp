@@ -1,9 +1,8 @@
 // Writes a program's icon file at build time: one picture at 48, 32 and 16 pixels, each
 // in 16 colours, 256 colours and true colour, as nine images of one icon file.
 //
-// Usage: make_icon tv|note OUTPUT.ico
+// Usage: make_icon tv OUTPUT.ico
 //   tv    a small television: dark cabinet, blue screen with a reflection, a stand
-//   note  a music note: a dark-blue head and stem with a flag, on a light disc
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,33 +15,19 @@ using Rgb = uint32_t;  // 0xRRGGBB
 constexpr Rgb kClear = 0xFF000000;  // transparent
 constexpr Rgb kCabinet = 0x202020, kScreen = 0x0000C0, kGlare = 0x8080FF, kStand = 0x808080;
 
-enum class Subject { Tv, Note };
-
 // The picture at size n, top row first.
-std::vector<Rgb> Picture(Subject subject, int n) {
+std::vector<Rgb> Picture(int n) {
   std::vector<Rgb> p(static_cast<size_t>(n * n), kClear);
   auto fill = [&](int x0, int y0, int x1, int y1, Rgb c) {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) p[static_cast<size_t>(y * n + x)] = c;
   };
   int u = n / 16;  // one unit of the 16-pixel design
-  if (subject == Subject::Tv) {
-    fill(0, 2 * u, n, 12 * u, kCabinet);
-    fill(u, 3 * u, n - u, 11 * u, kScreen);
-    fill(2 * u, 4 * u, 5 * u, 5 * u, kGlare);
-    fill(7 * u, 12 * u, 9 * u, 14 * u, kStand);
-    fill(4 * u, 14 * u, 12 * u, 15 * u, kStand);
-    return p;
-  }
-  // The disc: every pixel within 7.5 units of the centre.
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      double dx = (x + 0.5) / u - 8, dy = (y + 0.5) / u - 8;
-      if (dx * dx + dy * dy <= 56.25) p[static_cast<size_t>(y * n + x)] = kGlare;
-    }
-  fill(4 * u, 10 * u, 8 * u, 13 * u, kScreen);   // head
-  fill(7 * u, 3 * u, 8 * u, 11 * u, kScreen);    // stem
-  fill(8 * u, 3 * u, 11 * u, 5 * u, kScreen);    // flag
+  fill(0, 2 * u, n, 12 * u, kCabinet);
+  fill(u, 3 * u, n - u, 11 * u, kScreen);
+  fill(2 * u, 4 * u, 5 * u, 5 * u, kGlare);
+  fill(7 * u, 12 * u, 9 * u, 14 * u, kStand);
+  fill(4 * u, 14 * u, 12 * u, 15 * u, kStand);
   return p;
 }
 
@@ -66,8 +51,8 @@ uint8_t PaletteIndex(Rgb c) {
 
 // One image as an icon stores it: a bitmap header with twice the height, the palette,
 // the colour rows bottom-up, then the 1-bit mask rows bottom-up.
-std::vector<uint8_t> Image(Subject subject, int n, int bits) {
-  std::vector<Rgb> pic = Picture(subject, n);
+std::vector<uint8_t> Image(int n, int bits) {
+  std::vector<Rgb> pic = Picture(n);
   std::vector<uint8_t> out;
   int colours = bits <= 8 ? 1 << bits : 0;
   Put32(out, 40);
@@ -119,18 +104,17 @@ std::vector<uint8_t> Image(Subject subject, int n, int bits) {
 
 int main(int argc, char** argv) {
   std::string what = argc == 3 ? argv[1] : "";
-  if (what != "tv" && what != "note") {
-    std::fprintf(stderr, "usage: make_icon tv|note OUTPUT.ico\n");
+  if (what != "tv") {
+    std::fprintf(stderr, "usage: make_icon tv OUTPUT.ico\n");
     return 2;
   }
-  Subject subject = what == "tv" ? Subject::Tv : Subject::Note;
   struct Entry {
     int size, bits;
     std::vector<uint8_t> data;
   };
   std::vector<Entry> entries;
   for (int size : {48, 32, 16})
-    for (int bits : {4, 8, 24}) entries.push_back({size, bits, Image(subject, size, bits)});
+    for (int bits : {4, 8, 24}) entries.push_back({size, bits, Image(size, bits)});
 
   std::vector<uint8_t> file;
   Put16(file, 0);

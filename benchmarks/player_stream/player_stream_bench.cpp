@@ -209,7 +209,7 @@ int main() {
     BenchDlg dlg;
     dlg.withFile = withFile;
     dlg.DoModal();
-    if (withFile && (!dlg.ended || board::snv::LoadedState()->bytesReceived != (mp3.size() + 3) / 4 * 4)) ok = false;  // the tail goes padded to a whole word
+    if (withFile && (!dlg.ended || devices::snv::LoadedState()->bytesReceived != (mp3.size() + 3) / 4 * 4)) ok = false;  // the tail goes padded to a whole word
   };
   std::vector<double> direct, withWav, dialog, streaming, net, ratio, ratioWav;
   for (int round = 0; round < kRounds; ++round) {

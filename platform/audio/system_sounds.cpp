@@ -22,8 +22,8 @@
 namespace audio {
 namespace {
 
-std::shared_ptr<board::speaker::Clip>& Pending() {  // the asynchronous sound still sounding
-  static std::shared_ptr<board::speaker::Clip>& clip = *new std::shared_ptr<board::speaker::Clip>;
+std::shared_ptr<devices::speaker::Clip>& Pending() {  // the asynchronous sound still sounding
+  static std::shared_ptr<devices::speaker::Clip>& clip = *new std::shared_ptr<devices::speaker::Clip>;
   return clip;
 }
 
@@ -35,11 +35,11 @@ namespace {
 
 // The device's beep: 150 ms of 1 kHz at half of full scale.
 std::vector<float> Beep() {
-  constexpr int kFrames = board::speaker::kRate * 150 / 1000;
+  constexpr int kFrames = devices::speaker::kRate * 150 / 1000;
   std::vector<float> out(kFrames * 2);
   for (int i = 0; i < kFrames; ++i)
     out[2 * i] = out[2 * i + 1] =
-        0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000.0 * i / board::speaker::kRate));
+        0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000.0 * i / devices::speaker::kRate));
   return out;
 }
 
@@ -68,7 +68,7 @@ Read ReadSound(LPCWSTR name, std::vector<float>* out, std::string* why) {
     *why = "not a sound file";
     return Read::kMissing;
   }
-  *why = board::speaker::Unplayable(info.samplerate, info.channels, info.frames);
+  *why = devices::speaker::Unplayable(info.samplerate, info.channels, info.frames);
   if (!why->empty()) {
     sf_close(f);
     return Read::kRefused;
@@ -77,7 +77,7 @@ Read ReadSound(LPCWSTR name, std::vector<float>* out, std::string* why) {
   sf_count_t got = sf_readf_float(f, samples.data(), info.frames);
   sf_close(f);
   samples.resize(static_cast<size_t>(got) * info.channels);
-  *out = board::speaker::ToSpeakerFormat(samples, info.channels, info.samplerate);
+  *out = devices::speaker::ToSpeakerFormat(samples, info.channels, info.samplerate);
   if (out->empty() && !samples.empty()) {
     *why = "it is shorter than one frame of the speaker";
     return Read::kRefused;
@@ -87,16 +87,16 @@ Read ReadSound(LPCWSTR name, std::vector<float>* out, std::string* why) {
 
 // Puts a sound on the speaker from now; returns the board time at which it has sounded.
 board::Millis Sound(std::vector<float> samples, bool async) {
-  if (Pending()) board::speaker::Remove(Pending().get());
+  if (Pending()) devices::speaker::Remove(Pending().get());
   Pending().reset();
   DWORD volume = DeviceVolume(0);
-  int64_t start = board::speaker::FrameAt(board::Now());
-  auto clip = std::make_shared<board::speaker::Clip>(std::move(samples), start, board::speaker::LeftGain(volume),
-                                                     board::speaker::RightGain(volume));
+  int64_t start = devices::speaker::FrameAt(board::Now());
+  auto clip = std::make_shared<devices::speaker::Clip>(std::move(samples), start, devices::speaker::LeftGain(volume),
+                                                     devices::speaker::RightGain(volume));
   int64_t frames = clip->End() - start;
-  board::speaker::Add(clip);
+  devices::speaker::Add(clip);
   if (async) Pending() = clip;
-  return board::Now() + (frames * 1000 + board::speaker::kRate - 1) / board::speaker::kRate;
+  return board::Now() + (frames * 1000 + devices::speaker::kRate - 1) / devices::speaker::kRate;
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound) {
   MMRESULT r;
   if (WaveEnter("PlaySoundW", &r)) return done(FALSE, "fault");
   if (!pszSound) {  // stops the asynchronous sound
-    if (Pending()) board::speaker::Remove(Pending().get());
+    if (Pending()) devices::speaker::Remove(Pending().get());
     Pending().reset();
     return done(TRUE, "stopped");
   }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "audio/wave_stream.h"
+#include "wave_stream.h"
 #include "board/settings.h"
 #include "board/session.h"
 #include "board/trace.h"

@@ -5,9 +5,9 @@
 #include <map>
 #include <memory>
 
-#include "audio/pcm.h"
+#include "pcm.h"
 #include "audio/wave_devices.h"
-#include "audio/wave_stream.h"
+#include "wave_stream.h"
 #include "board/session.h"
 #include "board/trace.h"
 #include "devices/microphone.h"
@@ -38,7 +38,7 @@ class InStream : public WaveStream {
   }
 
  private:
-  board::microphone::Signal signal_;
+  devices::microphone::Signal signal_;
 };
 
 std::map<uintptr_t, std::unique_ptr<InStream>>& Open() {
@@ -100,7 +100,7 @@ MMRESULT WINAPI waveInGetDevCaps(UINT_PTR uDeviceID, LPWAVEINCAPS pwic, UINT cbw
   if ((r = PickDevice(uDeviceID == WAVE_MAPPER ? WAVE_MAPPER : static_cast<UINT>(std::min<UINT_PTR>(uDeviceID, 0xFFFF)),
                       InputCount(), &device)))
     return done(r);
-  if (!board::DeviceContext::Reachable(pwic, cbwic, 0, cbwic) || cbwic == 0) return done(MMSYSERR_INVALPARAM);
+  if (!devices::DeviceContext::Reachable(pwic, cbwic, 0, cbwic) || cbwic == 0) return done(MMSYSERR_INVALPARAM);
   WAVEINCAPS caps{};
   caps.wMid = 1;
   caps.wPid = 2;
@@ -130,7 +130,7 @@ MMRESULT WINAPI waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX pwfx,
   if ((r = PickDevice(uDeviceID, InputCount(), &id))) return done(r);
   if ((r = CheckFormat(pwfx))) return done(r);
   if (fdwOpen & WAVE_FORMAT_QUERY) return done(MMSYSERR_NOERROR);
-  if (!board::DeviceContext::Reachable(phwi, sizeof *phwi, 0, sizeof *phwi)) return done(MMSYSERR_INVALPARAM);
+  if (!devices::DeviceContext::Reachable(phwi, sizeof *phwi, 0, sizeof *phwi)) return done(MMSYSERR_INVALPARAM);
   for (const auto& [h, s] : Open())
     if (s->Device() == id) return done(MMSYSERR_ALLOCATED);
   uintptr_t handle = NewHandleValue();

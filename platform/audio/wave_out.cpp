@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/wave_devices.h"
-#include "audio/wave_stream.h"
+#include "wave_stream.h"
 #include "board/session.h"
 #include "board/trace.h"
 #include "devices/speaker.h"
@@ -25,7 +25,7 @@ constexpr int kMaxStreams = 6;
 class OutStream;
 
 // What an open output adds to the speaker.
-class OutSound : public board::speaker::Source {
+class OutSound : public devices::speaker::Source {
  public:
   explicit OutSound(std::weak_ptr<OutStream> stream) : stream_(std::move(stream)) {}
   void Mix(int64_t from, int64_t to, float* mix) override;
@@ -51,18 +51,18 @@ class OutStream : public WaveStream {
 
   DWORD Volume() const { return volume_; }
   void SetVolume(DWORD volume) {
-    board::speaker::Render();  // what sounded so far keeps the old volume
+    devices::speaker::Render();  // what sounded so far keeps the old volume
     volume_ = volume;
   }
 
   void Write(WAVEHDR* h) {
-    board::speaker::Render();
+    devices::speaker::Render();
     h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     Queue(h);
   }
 
   void ResetAll() {
-    board::speaker::Render();
+    devices::speaker::Render();
     Reset();
     SetRunning(true);
   }
@@ -73,15 +73,15 @@ class OutStream : public WaveStream {
   void MixInto(int64_t from, int64_t to, float* mix) const {
     if (!Running() || Entries().empty()) return;
     const WAVEFORMATEX& fmt = Format();
-    const int64_t f0 = board::speaker::FrameAt(Since());
+    const int64_t f0 = devices::speaker::FrameAt(Since());
     const uint64_t block = fmt.nBlockAlign, rate = fmt.nSamplesPerSec;
     const uint64_t frames = Total() / block;  // frames queued since the last reset
-    const float left = board::speaker::LeftGain(volume_), right = board::speaker::RightGain(volume_);
+    const float left = devices::speaker::LeftGain(volume_), right = devices::speaker::RightGain(volume_);
     // Speaker frames from the start of this run to the stream frame where it began.
-    const int64_t k0 = static_cast<int64_t>(Base() / block * board::speaker::kRate / rate);
+    const int64_t k0 = static_cast<int64_t>(Base() / block * devices::speaker::kRate / rate);
     Reader reader(Entries(), fmt);
     int64_t f = std::max(from, f0);
-    if (rate == static_cast<uint64_t>(board::speaker::kRate)) {
+    if (rate == static_cast<uint64_t>(devices::speaker::kRate)) {
       uint64_t i = static_cast<uint64_t>(k0 + (f - f0));
       while (f < to && i < frames) {
         // A run of whole frames inside one buffer goes straight through.
@@ -110,9 +110,9 @@ class OutStream : public WaveStream {
     }
     for (; f < to; ++f) {
       uint64_t k = static_cast<uint64_t>(k0 + (f - f0));
-      uint64_t i = k * rate / board::speaker::kRate;
+      uint64_t i = k * rate / devices::speaker::kRate;
       if (i >= frames) break;
-      float part = static_cast<float>(k * rate % board::speaker::kRate) / board::speaker::kRate;
+      float part = static_cast<float>(k * rate % devices::speaker::kRate) / devices::speaker::kRate;
       float l0, r0, l1 = 0, r1 = 0;
       reader.Frame(i, &l0, &r0);
       if (i + 1 < frames) reader.Frame(i + 1, &l1, &r1);
@@ -126,7 +126,7 @@ class OutStream : public WaveStream {
  protected:
   // The speaker reads the buffers as they play: what has played is on the speaker before
   // a buffer goes back to the program.
-  void Passed(uint64_t, uint64_t) override { board::speaker::Render(); }
+  void Passed(uint64_t, uint64_t) override { devices::speaker::Render(); }
   void Finished(const Entry& e, uint64_t) override { e.header->dwFlags = (e.header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE; }
 
  private:
@@ -228,7 +228,7 @@ MMRESULT WINAPI waveOutGetDevCaps(UINT_PTR uDeviceID, LPWAVEOUTCAPS pwoc, UINT c
   if ((r = PickDevice(uDeviceID == WAVE_MAPPER ? WAVE_MAPPER : static_cast<UINT>(std::min<UINT_PTR>(uDeviceID, 0xFFFF)),
                       OutputCount(), &device)))
     return done(r);
-  if (!board::DeviceContext::Reachable(pwoc, cbwoc, 0, cbwoc) || cbwoc == 0) return done(MMSYSERR_INVALPARAM);
+  if (!devices::DeviceContext::Reachable(pwoc, cbwoc, 0, cbwoc) || cbwoc == 0) return done(MMSYSERR_INVALPARAM);
   WAVEOUTCAPS caps{};
   caps.wMid = 1;
   caps.wPid = 1;
@@ -260,12 +260,12 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwf
   if ((r = PickDevice(uDeviceID, OutputCount(), &id))) return done(r);
   if ((r = CheckFormat(pwfx))) return done(r);
   if (query) return done(MMSYSERR_NOERROR);
-  if (!board::DeviceContext::Reachable(phwo, sizeof *phwo, 0, sizeof *phwo)) return done(MMSYSERR_INVALPARAM);
+  if (!devices::DeviceContext::Reachable(phwo, sizeof *phwo, 0, sizeof *phwo)) return done(MMSYSERR_INVALPARAM);
   if (StreamsOn(id) >= kMaxStreams) return done(MMSYSERR_ALLOCATED);
   auto stream = std::make_shared<OutStream>(id, *pwfx, O().volume[id]);
   uintptr_t handle = NewHandleValue();
   O().open[handle] = stream;
-  board::speaker::Add(std::make_shared<OutSound>(stream));
+  devices::speaker::Add(std::make_shared<OutSound>(stream));
   *phwo = reinterpret_cast<HWAVEOUT>(handle);
   return done(MMSYSERR_NOERROR, handle);
 }
@@ -278,7 +278,7 @@ MMRESULT WINAPI waveOutClose(HWAVEOUT hwo) {
   if (!s) return done(MMSYSERR_INVALHANDLE);
   s->Sync();
   if (!s->Empty()) return done(WAVERR_STILLPLAYING);
-  board::speaker::Render();
+  devices::speaker::Render();
   O().open.erase(Key(hwo));
   return done(MMSYSERR_NOERROR);
 }
@@ -311,7 +311,7 @@ MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
 MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
   MMRESULT r;
   auto done = [&](MMRESULT result) {
-    DWORD bytes = board::DeviceContext::Reachable(pwh, cbwh, 0, sizeof(WAVEHDR)) ? pwh->dwBufferLength : 0;
+    DWORD bytes = devices::DeviceContext::Reachable(pwh, cbwh, 0, sizeof(WAVEHDR)) ? pwh->dwBufferLength : 0;
     return Traced(result, "waveOutWrite", "%p %p %u bytes", (void*)hwo, (void*)pwh, bytes);
   };
   if (WaveEnter("waveOutWrite", &r)) return done(r);
@@ -333,7 +333,7 @@ MMRESULT RunOutput(HWAVEOUT hwo, board::Call call, bool run) {
   if (WaveEnter(call, &r)) return done(r);
   OutStream* s = Find(hwo);
   if (!s) return done(MMSYSERR_INVALHANDLE);
-  board::speaker::Render();
+  devices::speaker::Render();
   s->SetRunning(run);
   return done(MMSYSERR_NOERROR);
 }
@@ -379,7 +379,7 @@ MMRESULT WINAPI waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume) {
   }
   UINT device;
   if (!VolumeDevice(hwo, &device)) return done(MMSYSERR_INVALHANDLE);
-  board::speaker::Render();  // what sounded so far keeps the old volume
+  devices::speaker::Render();  // what sounded so far keeps the old volume
   O().volume[device] = dwVolume;
   for (auto& [key, stream] : O().open)
     if (stream->Device() == device) stream->SetVolume(dwVolume);
@@ -393,7 +393,7 @@ MMRESULT WINAPI waveOutGetVolume(HWAVEOUT hwo, LPDWORD pdwVolume) {
   OutStream* s = Find(hwo);
   UINT device = 0;
   if (!s && !VolumeDevice(hwo, &device)) return done(MMSYSERR_INVALHANDLE);
-  if (!board::DeviceContext::Reachable(pdwVolume, sizeof *pdwVolume, 0, sizeof *pdwVolume)) return done(MMSYSERR_INVALPARAM);
+  if (!devices::DeviceContext::Reachable(pdwVolume, sizeof *pdwVolume, 0, sizeof *pdwVolume)) return done(MMSYSERR_INVALPARAM);
   *pdwVolume = s ? s->Volume() : O().volume[device];
   return done(MMSYSERR_NOERROR);
 }

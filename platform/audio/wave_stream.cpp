@@ -1,4 +1,4 @@
-#include "audio/wave_stream.h"
+#include "wave_stream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -91,7 +91,7 @@ void WaveStream::Pin(std::optional<uint64_t> bytes) {
 }
 
 MMRESULT CheckFormat(const WAVEFORMATEX* f) {
-  if (!board::DeviceContext::Reachable(f, sizeof(WAVEFORMAT) + sizeof(WORD), 0, sizeof(WAVEFORMAT) + sizeof(WORD)))
+  if (!devices::DeviceContext::Reachable(f, sizeof(WAVEFORMAT) + sizeof(WORD), 0, sizeof(WAVEFORMAT) + sizeof(WORD)))
     return MMSYSERR_INVALPARAM;
   bool ok = f->wFormatTag == WAVE_FORMAT_PCM && (f->nChannels == 1 || f->nChannels == 2) &&
             (f->wBitsPerSample == 8 || f->wBitsPerSample == 16) && f->nSamplesPerSec >= 8000 &&
@@ -101,7 +101,7 @@ MMRESULT CheckFormat(const WAVEFORMATEX* f) {
 }
 
 std::string FormatText(const WAVEFORMATEX* f) {
-  if (!board::DeviceContext::Reachable(f, sizeof(WAVEFORMAT), 0, sizeof(WAVEFORMAT))) return "(no format)";
+  if (!devices::DeviceContext::Reachable(f, sizeof(WAVEFORMAT), 0, sizeof(WAVEFORMAT))) return "(no format)";
   char text[96];
   std::snprintf(text, sizeof text, "%s %uch %uHz %ubit", f->wFormatTag == WAVE_FORMAT_PCM ? "PCM" : "tag?",
                 f->nChannels, f->nSamplesPerSec, f->wBitsPerSample);
@@ -130,15 +130,15 @@ const char* ResultName(MMRESULT r) {
 }
 
 MMRESULT CheckHeader(const WAVEHDR* h, UINT size) {
-  if (size < sizeof(WAVEHDR) || !board::DeviceContext::Reachable(h, size, 0, sizeof(WAVEHDR)))
+  if (size < sizeof(WAVEHDR) || !devices::DeviceContext::Reachable(h, size, 0, sizeof(WAVEHDR)))
     return MMSYSERR_INVALPARAM;
-  if (h->dwBufferLength > 0 && !board::DeviceContext::Reachable(h->lpData, h->dwBufferLength, 0, h->dwBufferLength))
+  if (h->dwBufferLength > 0 && !devices::DeviceContext::Reachable(h->lpData, h->dwBufferLength, 0, h->dwBufferLength))
     return MMSYSERR_INVALPARAM;
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT FillTime(const WAVEFORMATEX& f, uint64_t bytes, MMTIME* time, UINT size) {
-  if (size < sizeof(MMTIME) || !board::DeviceContext::Reachable(time, size, 0, sizeof(MMTIME)))
+  if (size < sizeof(MMTIME) || !devices::DeviceContext::Reachable(time, size, 0, sizeof(MMTIME)))
     return MMSYSERR_INVALPARAM;
   auto low = [](uint64_t v) { return static_cast<DWORD>(v); };  // the count wraps at 32 bits, as on the device
   switch (time->wType) {

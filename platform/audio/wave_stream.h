@@ -57,7 +57,7 @@ class WaveStream {
   uint64_t Total() const { return total_; }
   uint64_t Base() const { return base_; }
   board::Millis Since() const { return since_; }
-  board::DeviceContext& Context() { return context_; }
+  devices::DeviceContext& Context() { return context_; }
 
  private:
   void Rebase();
@@ -71,7 +71,7 @@ class WaveStream {
   uint64_t seen_ = 0;        // bytes already handed to Passed()
   uint64_t total_ = 0;
   std::deque<Entry> queue_;
-  board::DeviceContext context_{"wave"};
+  devices::DeviceContext context_{"wave"};
   board::EventId next_ = 0;
   std::optional<uint64_t> pinned_;
 };

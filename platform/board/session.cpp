@@ -142,11 +142,6 @@ const std::filesystem::path& BoardDir() { return State().dir; }
 
 std::filesystem::path FileSystemRoot() { return State().dir / "fs"; }
 
-std::filesystem::path DumpPath(const std::string& path) {
-  std::filesystem::path p(path);
-  return p.is_absolute() ? p : State().dir / p;
-}
-
 namespace {
 
 // The folders and the file name of a board path, or false with the reason.

@@ -12,7 +12,9 @@
 #include "board/stream_buffers.h"
 #include "devices/device_context.h"
 
-namespace board {
+namespace devices {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 namespace {
 
 constexpr uint16_t kBlack = 0x0000;
@@ -178,4 +180,4 @@ void PaintTestFrame(uint16_t* pixels, int width, int height, uint64_t frame) {
   }
 }
 
-}  // namespace board
+}  // namespace devices

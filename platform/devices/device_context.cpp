@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "board/trace.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
-namespace board {
+namespace devices {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 
 DeviceContext::DeviceContext(std::string channel) : channel_(std::move(channel)) {}
 
@@ -24,7 +26,7 @@ void DeviceContext::Trace(const char* format, ...) const {
 }
 
 bool DeviceContext::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {
-  if (!window || !user::Find(window)) {
+  if (!window || !user::Exists(window)) {
     Trace("post 0x%X to %p refused: no such window", message, static_cast<void*>(window));
     return false;
   }
@@ -74,4 +76,4 @@ bool DeviceContext::Write(void* buffer, size_t bufferSize, size_t offset, const 
   return true;
 }
 
-}  // namespace board
+}  // namespace devices

@@ -4,7 +4,7 @@
 
 #include "kernel/driver.h"
 
-namespace board {
+namespace devices {
 
 // Factories of the drivers and devices, each defined in its own file.
 std::unique_ptr<kernel::StreamDriver> NewPkmDevice();
@@ -36,11 +36,11 @@ constexpr BuiltIn kBootDevices[] = {
 void RegisterBoardDevices() {
   // Once per process, so that what a test registered in their place stays.
   static const bool registered = [] {
-    for (const auto& d : kDrivers) kernel::devices::RegisterDriver(d.name, d.make);
-    for (const auto& d : kBootDevices) kernel::devices::RegisterBootDevice(d.name, d.make);
+    for (const auto& d : kDrivers) kernel::device_manager::RegisterDriver(d.name, d.make);
+    for (const auto& d : kBootDevices) kernel::device_manager::RegisterBootDevice(d.name, d.make);
     return true;
   }();
   (void)registered;
 }
 
-}  // namespace board
+}  // namespace devices

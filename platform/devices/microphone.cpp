@@ -15,7 +15,9 @@
 #include "board/trace.h"
 #include "devices/speaker.h"
 
-namespace board::microphone {
+namespace devices::microphone {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 namespace {
 
 struct Parsed {
@@ -109,4 +111,4 @@ float Signal::At(uint64_t n) const {
   return n < file_.size() ? file_[n] : 0.0f;
 }
 
-}  // namespace board::microphone
+}  // namespace devices::microphone

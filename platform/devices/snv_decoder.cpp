@@ -1,4 +1,4 @@
-#include "devices/snv_decoder.h"
+#include "snv_decoder.h"
 
 #include <mpg123.h>
 #include <soxr.h>
@@ -7,7 +7,9 @@
 
 #include "devices/speaker.h"
 
-namespace board::snv {
+namespace devices::snv {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 
 Mp3Feed::Mp3Feed() { Reset(); }
 
@@ -117,4 +119,4 @@ void Mp3Feed::Drain(std::vector<float>* out) {
 
 void Mp3Feed::Finish(std::vector<float>* out) { Drain(out); }
 
-}  // namespace board::snv
+}  // namespace devices::snv

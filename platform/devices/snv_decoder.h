@@ -10,7 +10,7 @@
 struct mpg123_handle_struct;
 struct soxr;
 
-namespace board::snv {
+namespace devices::snv {
 
 class Mp3Feed {
  public:
@@ -27,8 +27,7 @@ class Mp3Feed {
   // The end of the stream: appends what the rate conversion still holds.
   void Finish(std::vector<float>* out);
 
-  // The stream's own rate and channels, 0 before its first frame.
-  long Rate() const { return rate_; }
+  // The stream's channels, 0 before its first frame.
   int Channels() const { return channels_; }
   // Frames decoded so far, at the stream's own rate.
   uint64_t Frames() const { return frames_; }
@@ -46,4 +45,4 @@ class Mp3Feed {
   uint64_t frames_ = 0;
 };
 
-}  // namespace board::snv
+}  // namespace devices::snv

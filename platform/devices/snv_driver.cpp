@@ -16,11 +16,13 @@
 
 #include "board/settings.h"
 #include "devices/device_context.h"
-#include "devices/snv_decoder.h"
+#include "snv_decoder.h"
 #include "devices/speaker.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
-namespace board {
+namespace devices {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 namespace snv {
 namespace {
 
@@ -181,12 +183,7 @@ class SnvDriver : public Device {
   // when it is initialised and when a stream opens: by then the program's dialog is up
   // and any file chooser it ran is gone.
   void FindWindow() {
-    uintptr_t newest = 0;
-    for (HWND h : user::Windows().topLevel) {
-      const user::Window* w = user::Find(h);
-      if (w && !w->destroying) newest = std::max(newest, reinterpret_cast<uintptr_t>(h));
-    }
-    if (newest) state.window = reinterpret_cast<HWND>(newest);
+    if (HWND newest = user::NewestTopLevelWindow()) state.window = newest;
   }
 
   const char* Init(const void* in, uint32_t inSize) {
@@ -451,4 +448,4 @@ std::unique_ptr<kernel::StreamDriver> NewSnvDevice() {
   return std::make_unique<snv::SnvDriver>();
 }
 
-}  // namespace board
+}  // namespace devices

@@ -27,7 +27,9 @@
 #include "board/session.h"
 #include "board/trace.h"
 
-namespace board::speaker {
+namespace devices::speaker {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 namespace {
 
 constexpr uint32_t kHeaderBytes = 44;
@@ -304,4 +306,4 @@ std::vector<float> ToSpeakerFormat(const std::vector<float>& samples, int channe
   return out;
 }
 
-}  // namespace board::speaker
+}  // namespace devices::speaker

@@ -9,7 +9,9 @@
 
 #include "devices/device_context.h"
 
-namespace board {
+namespace devices {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 namespace tvd {
 namespace {
 
@@ -220,4 +222,4 @@ std::string RequestName(uint32_t code) {
 
 std::unique_ptr<kernel::StreamDriver> NewTvdDevice() { return std::make_unique<tvd::TvdDevice>(); }
 
-}  // namespace board
+}  // namespace devices

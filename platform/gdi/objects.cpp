@@ -15,7 +15,7 @@
 #include "board/screen.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
-#include "gdi/syscolours.h"
+#include "syscolours.h"
 
 namespace gdi {
 namespace {

@@ -10,7 +10,7 @@
 #include "board/trace.h"
 #include "kernel/entry.h"
 #include "gdi/dc.h"
-#include "gdi/syscolours.h"
+#include "syscolours.h"
 #include "kernel/registry.h"
 
 namespace gdi {

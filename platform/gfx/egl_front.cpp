@@ -19,9 +19,9 @@
 #include "board/screen.h"
 #include "board/trace.h"
 #include "gdi/dc.h"
-#include "gfx/front.h"
-#include "gfx/mesa.h"
-#include "gfx/window_surface.h"
+#include "front.h"
+#include "mesa.h"
+#include "window_surface.h"
 
 namespace gfx {
 namespace {

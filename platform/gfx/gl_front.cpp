@@ -2,8 +2,8 @@
 // those that the texture-stream extension touches are written out below.
 #include <cstring>
 
-#include "gfx/front.h"
-#include "gfx/mesa.h"
+#include "front.h"
+#include "mesa.h"
 
 using gfx::mesa::G;
 

@@ -1,4 +1,4 @@
-#include "gfx/mesa.h"
+#include "mesa.h"
 
 #include <dlfcn.h>
 #include <link.h>

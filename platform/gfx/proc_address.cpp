@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "gfx/front.h"
+#include "front.h"
 #include "gfx/gl_calls.h"
 
 namespace gfx {

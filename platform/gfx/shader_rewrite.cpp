@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string>
 
-#include "gfx/front.h"
+#include "front.h"
 
 namespace gfx {
 namespace {

@@ -13,8 +13,8 @@
 #include "board/settings.h"
 #include "board/stream_buffers.h"
 #include "board/trace.h"
-#include "gfx/front.h"
-#include "gfx/mesa.h"
+#include "front.h"
+#include "mesa.h"
 
 namespace gfx {
 namespace {

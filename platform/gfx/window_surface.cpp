@@ -1,4 +1,4 @@
-#include "gfx/window_surface.h"
+#include "window_surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "board/clock.h"
 #include "board/screen.h"
 #include "gdi/dc.h"
-#include "gfx/mesa.h"
+#include "mesa.h"
 
 namespace gfx {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <windef.h>
 
-#include "gfx/front.h"
+#include "front.h"
 
 namespace gfx {
 

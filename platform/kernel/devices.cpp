@@ -4,7 +4,7 @@
 //
 // Trace "dev": one line per activation, open, close and request. A request's line also
 // goes to the driver's own channel when it has one ("tvd", "bce", ...).
-#include "kernel/devices.h"
+#include "devices.h"
 
 #include <map>
 #include <memory>
@@ -20,7 +20,7 @@
 #include "kernel/registry.h"
 #include "kernel/strings.h"
 
-namespace kernel::devices {
+namespace kernel::device_manager {
 namespace {
 
 class DeviceOpen;
@@ -193,22 +193,22 @@ HANDLE Open(std::u16string_view text, DWORD access, DWORD share) {
 
 bool IsDeviceHandle(HANDLE handle) { return FindHandle<DeviceOpen>(handle) != nullptr; }
 
-}  // namespace kernel::devices
+}  // namespace kernel::device_manager
 
 namespace kernel {
 
 void ResetDevices() {
-  auto& s = devices::S();
-  for (auto& [name, d] : s.active) devices::Unload(*d);
-  for (auto& [name, d] : s.boot) devices::Unload(*d);
+  auto& s = device_manager::S();
+  for (auto& [name, d] : s.active) device_manager::Unload(*d);
+  for (auto& [name, d] : s.boot) device_manager::Unload(*d);
   s.active.clear();
   s.boot.clear();
-  for (const auto& name : devices::BootDeviceNames()) devices::Lookup(name);
+  for (const auto& name : device_manager::BootDeviceNames()) device_manager::Lookup(name);
 }
 
 }  // namespace kernel
 
-using namespace kernel::devices;
+using namespace kernel::device_manager;
 
 HANDLE WINAPI ActivateDeviceEx(LPCWSTR lpszDevKey, LPCVOID lpRegEnts, DWORD cRegEnts, LPVOID lpvParam) {
   (void)lpRegEnts, (void)cRegEnts, (void)lpvParam;

@@ -9,7 +9,7 @@
 
 #include "kernel/driver.h"
 
-namespace kernel::devices {
+namespace kernel::device_manager {
 
 // "XXXn:" (three letters, a digit, a colon, as CreateFileW takes device names): true,
 // with the name in upper case in *name when given.
@@ -25,4 +25,4 @@ HANDLE Open(std::u16string_view name, DWORD access, DWORD share);
 // True when the handle is an open device (ReadFile and WriteFile refuse those).
 bool IsDeviceHandle(HANDLE handle);
 
-}  // namespace kernel::devices
+}  // namespace kernel::device_manager

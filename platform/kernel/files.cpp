@@ -23,7 +23,7 @@
 #include "board/host_files.h"
 #include "board/session.h"
 #include "board/trace.h"
-#include "kernel/devices.h"
+#include "devices.h"
 #include "kernel/entry.h"
 #include "kernel/errors.h"
 #include "kernel/handles.h"
@@ -301,18 +301,10 @@ bool Match(std::u16string_view pattern, std::u16string_view name) {
   return pattern.substr(p) == u".*" || pattern.substr(p) == u".";
 }
 
-template <class T>
-std::shared_ptr<File> FileOf(HANDLE h, T* failResult, const char* call, T failValue, bool* isDevice) {
-  (void)failResult, (void)call, (void)failValue;
-  auto file = FindHandle<File>(h);
-  *isDevice = !file && devices::IsDeviceHandle(h);
-  return file;
-}
-
 // Fails a call on a handle that is not an open file: a device cannot do it, anything
 // else is not a valid handle.
 void BadFileHandle(HANDLE h, const char* call) {
-  DWORD error = devices::IsDeviceHandle(h) ? ERROR_INVALID_FUNCTION : ERROR_INVALID_HANDLE;
+  DWORD error = device_manager::IsDeviceHandle(h) ? ERROR_INVALID_FUNCTION : ERROR_INVALID_HANDLE;
   board::trace::Log("file", "%s %p -> %s", call, h, ErrorName(error));
   SetLastError(error);
 }
@@ -354,9 +346,9 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
   if (Enter("CreateFileW", &code)) return fail(code);
   if (!lpFileName) return fail(ERROR_INVALID_PARAMETER);
   std::u16string device;
-  if (devices::IsDeviceName(Wide(lpFileName), &device)) {
+  if (device_manager::IsDeviceName(Wide(lpFileName), &device)) {
     board::trace::Log("file", "CreateFileW \"%s\" %s -> device", name8.c_str(), AccessText(dwDesiredAccess).c_str());
-    return devices::Open(device, dwDesiredAccess, dwShareMode);
+    return device_manager::Open(device, dwDesiredAccess, dwShareMode);
   }
   if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING ||
       (dwCreationDisposition == TRUNCATE_EXISTING && !(dwDesiredAccess & GENERIC_WRITE)))

@@ -10,7 +10,7 @@
 #include <pm.h>
 
 #include "board/trace.h"
-#include "kernel/devices.h"
+#include "devices.h"
 #include "kernel/entry.h"
 #include "kernel/errors.h"
 #include "kernel/handles.h"
@@ -51,7 +51,7 @@ void Apply(const std::u16string& name) {
   auto [begin, end] = S().held.equal_range(name);
   for (auto it = begin; it != end; ++it)
     if (auto r = it->second.lock(); r && r->state < want) want = r->state;
-  StreamDriver* driver = devices::Find(name);
+  StreamDriver* driver = device_manager::Find(name);
   if (!driver) return;
   CEDEVICE_POWER_STATE state = want;
   uint32_t returned = 0, error = 0;
@@ -83,7 +83,7 @@ HANDLE WINAPI SetPowerRequirement(PVOID pvDevice, CEDEVICE_POWER_STATE DeviceSta
   if (Enter("SetPowerRequirement", &code)) return fail(code);
   if (!pvDevice || name.size() < 2 || !(DeviceFlags & POWER_NAME) || DeviceState < D0 || DeviceState > D4)
     return fail(ERROR_INVALID_PARAMETER);
-  if (!devices::IsDeviceName(name, nullptr) || !devices::Find(name)) return fail(ERROR_DEV_NOT_EXIST);
+  if (!device_manager::IsDeviceName(name, nullptr) || !device_manager::Find(name)) return fail(ERROR_DEV_NOT_EXIST);
   auto requirement = std::make_shared<Requirement>(name, DeviceState);
   HANDLE h = AddHandle(requirement);
   S().held.emplace(name, requirement);
@@ -121,7 +121,7 @@ DWORD WINAPI GetDevicePower(PVOID pvDevice, DWORD dwDeviceFlags, PCEDEVICE_POWER
   if (Enter("GetDevicePower", &code)) return code;
   if (!pvDevice || !pDeviceState || !(dwDeviceFlags & POWER_NAME)) return ERROR_INVALID_PARAMETER;
   std::u16string name = DeviceName(pvDevice);
-  StreamDriver* driver = devices::IsDeviceName(name, nullptr) ? devices::Find(name) : nullptr;
+  StreamDriver* driver = device_manager::IsDeviceName(name, nullptr) ? device_manager::Find(name) : nullptr;
   if (!driver) return ERROR_DEV_NOT_EXIST;
   CEDEVICE_POWER_STATE state = PwrDeviceUnspecified;
   uint32_t returned = 0, error = ERROR_SUCCESS;

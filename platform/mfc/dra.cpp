@@ -5,15 +5,13 @@
 #include <vector>
 
 #include "user/resources.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace {
 
 // The dialog's controls in the order they were made (the template's order).
 std::vector<HWND> ControlsInTemplateOrder(HWND hDlg) {
-  std::vector<HWND> controls;
-  if (user::Window* w = user::Find(hDlg)) controls = w->children;  // in the order they were made
-  return controls;
+  return user::Children(hDlg);  // in the order they were made
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <afxwin.h>
 
 #include "mfc/framework.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace mfc {
 
@@ -26,7 +26,7 @@ void StartSession() {
 void DropDeadTemporaries() {
   auto& t = Framework().temporary;
   for (auto it = t.begin(); it != t.end();) {
-    if (user::Find(it->first)) {
+    if (user::Exists(it->first)) {
       ++it;
     } else {
       it->second->m_hWnd = NULL;
@@ -52,7 +52,7 @@ CWnd::~CWnd() {
     BOOL made = m_bMadeWindow;
     if (m_pfnSuper) UnsubclassWindow();
     else Detach();
-    if (made && user::Find(hwnd)) ::DestroyWindow(hwnd);
+    if (made && user::Exists(hwnd)) ::DestroyWindow(hwnd);
   }
   if (CWinApp* app = mfc::App(); app && app->m_pMainWnd == this) app->m_pMainWnd = NULL;
   if (Framework().creating == this) Framework().creating = nullptr;
@@ -70,7 +70,7 @@ CWnd* PASCAL CWnd::FromHandle(HWND hWnd) {
   auto& s = Framework();
   auto it = s.temporary.find(hWnd);
   if (it != s.temporary.end()) return it->second.get();
-  if (!user::Find(hWnd)) return NULL;
+  if (!user::Exists(hWnd)) return NULL;
   mfc::DropDeadTemporaries();
   auto w = std::make_unique<CWnd>();
   w->m_hWnd = hWnd;
@@ -80,11 +80,11 @@ CWnd* PASCAL CWnd::FromHandle(HWND hWnd) {
 }
 
 CScrollBar* AFXAPI AfxScrollBarFromHandle(HWND hWnd) {
-  if (!hWnd || !user::Find(hWnd)) return NULL;
+  if (!hWnd || !user::Exists(hWnd)) return NULL;
   // Kept apart from CWnd temporaries, so that the object really is a scroll bar.
   static auto& bars = *new std::map<HWND, std::unique_ptr<CScrollBar>>;
   for (auto it = bars.begin(); it != bars.end();) {
-    if (user::Find(it->first)) ++it;
+    if (user::Exists(it->first)) ++it;
     else it = bars.erase(it);
   }
   auto& bar = bars[hWnd];
@@ -163,7 +163,7 @@ BOOL CWnd::DestroyWindow() {
   if (!m_hWnd) return FALSE;
   HWND h = m_hWnd;
   BOOL ok = ::DestroyWindow(h);
-  if (m_hWnd == h && !user::Find(h)) Detach();
+  if (m_hWnd == h && !user::Exists(h)) Detach();
   return ok;
 }
 

@@ -9,12 +9,12 @@
 #include "kernel/entry.h"
 #include "mfc/framework.h"
 #include "services/core.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace startup {
 
 bool OpenBoard(const board::SessionOptions& options, std::string* error) {
-  board::RegisterBoardDevices();  // once per process: the drivers and boot devices the device manager knows
+  devices::RegisterBoardDevices();  // once per process: the drivers and boot devices the device manager knows
   if (!board::OpenSession(options, error)) return false;
   // Each part may rely on the ones before it having started over: the kernel closes
   // what the last session left open before its devices and registry come up again, and
@@ -25,7 +25,7 @@ bool OpenBoard(const board::SessionOptions& options, std::string* error) {
   gdi::StartSession();
   user::StartSession();
   mfc::StartSession();
-  board::speaker::StartSession();
+  devices::speaker::StartSession();
   audio::StartSession();
   services::StartSession();
   return true;

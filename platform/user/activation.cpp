@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "board/trace.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 

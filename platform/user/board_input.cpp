@@ -13,7 +13,7 @@
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/resources.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

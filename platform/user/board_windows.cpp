@@ -13,7 +13,7 @@
 #include "board/session.h"
 #include "board/trace.h"
 #include "kernel/strings.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

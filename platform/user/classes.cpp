@@ -4,7 +4,7 @@
 
 #include "board/trace.h"
 #include "kernel/strings.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

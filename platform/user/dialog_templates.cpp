@@ -1,5 +1,5 @@
 // Dialog templates, plain and extended, read into one structure for the dialog manager.
-#include "user/resource_reader.h"
+#include "resource_reader.h"
 
 namespace user::res {
 namespace {

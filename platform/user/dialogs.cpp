@@ -16,7 +16,7 @@
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/frame.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

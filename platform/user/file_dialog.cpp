@@ -13,7 +13,7 @@
 #include "board/trace.h"
 #include "kernel/strings.h"
 #include "user/dialogs.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {
@@ -403,8 +403,6 @@ res::DialogTemplate Template(const std::u16string& title) {
 }  // namespace
 
 void ResetFileDialogs() { State() = FileDialogState{}; }
-
-bool FileDialogIsUp() { return !State().open.empty(); }
 
 bool AnswerFileDialog(const char* path) {
   auto& open = State().open;

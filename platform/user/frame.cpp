@@ -12,7 +12,7 @@
 #include "gdi/dc.h"
 #include "user/dialogs.h"
 #include "user/frame.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

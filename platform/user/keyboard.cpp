@@ -10,7 +10,7 @@
 // has taken from its queue (GetKeyState): the low bit of the latter toggles on every
 // press of a key, for every key, as on the device.
 #include "board/trace.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

@@ -12,7 +12,7 @@
 #include "board/trace.h"
 #include "kernel/strings.h"
 #include "user/dialogs.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "board/screen.h"
 #include "board/trace.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

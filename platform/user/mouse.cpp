@@ -13,7 +13,7 @@
 
 #include "board/trace.h"
 #include "user/frame.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

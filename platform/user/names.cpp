@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "kernel/strings.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

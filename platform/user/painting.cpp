@@ -8,7 +8,7 @@
 #include "board/trace.h"
 #include "gdi/dc.h"
 #include "user/frame.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

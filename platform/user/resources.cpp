@@ -10,8 +10,8 @@
 #include "board/trace.h"
 #include "kernel/entry.h"
 #include "kernel/strings.h"
-#include "user/resource_reader.h"
-#include "user/window_manager.h"
+#include "resource_reader.h"
+#include "window_manager.h"
 
 extern "C" __attribute__((weak)) const unsigned char program_resources[];
 

@@ -3,8 +3,8 @@
 
 #include "board/trace.h"
 #include "kernel/entry.h"
-#include "user/resource_reader.h"
-#include "user/window_manager.h"
+#include "resource_reader.h"
+#include "window_manager.h"
 
 namespace user::res {
 

@@ -5,7 +5,7 @@
 #include "kernel/strings.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "board/clock.h"
 #include "board/trace.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

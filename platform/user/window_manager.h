@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include "kernel/entry.h"
+#include "user/api.h"
 
 namespace user {
 
@@ -112,15 +113,7 @@ void SendPaint(HWND hwnd, const char* how);
 void AnnounceSysColourChange();
 
 // The queue.
-struct MessageFilter {
-  HWND hwnd = nullptr;
-  UINT min = 0;
-  UINT max = 0;
-};
 bool Matches(const MessageFilter& f, HWND hwnd, UINT msg);
-// Takes (or only looks at) the next message in Win32 order: posted, input, quit,
-// paint, timer.
-bool Retrieve(MSG* msg, const MessageFilter& f, bool remove);
 
 // Input from the board's keys and mouse. An event waits in the queue as it happened and
 // is routed to its window when it reaches the front, so that a capture or a focus the
@@ -153,10 +146,6 @@ bool RouteMouse(const InputEvent& e, MSG* out);
 // a disabled one), ignoring the capture.
 HWND WindowAtPoint(POINT screen);
 void ResetMouse();
-// Puts a message in the queue for a window, without the entry checks of PostMessageW and
-// without touching the last error: the board's devices post this way. False when the
-// queue is full.
-bool Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void ResetQueue();
 
 // Timers.
@@ -167,7 +156,6 @@ void ResetTimers();
 
 // Message boxes.
 bool BoxIsUp();
-bool AnswerBox(int id);
 bool BoxKey(uint32_t vk, bool down);
 void PrintBoxes(std::FILE* out);
 void ResetBoxes();
@@ -187,8 +175,6 @@ BOOL ForegroundForeign(HWND hwnd, bool withOwned);
 // the topmost enabled one of them is activated.
 void BringForward(HWND top, bool withOwned);
 
-// Starts the window core over for a new board session.
-void StartSession();
 // Forgets the other programs' windows and answers their requests from now on.
 void StartForeignWindows();
 // Internal forms of calls the core makes itself (no fault check at entry).
@@ -196,12 +182,9 @@ BOOL Destroy(HWND hwnd);
 void BringToTop(HWND hwnd);
 
 // Window procedures as 32-bit values, for GetWindowLongW(GWL_WNDPROC) on a 64-bit host.
-LONG ProcToken(WNDPROC proc);
-WNDPROC ProcFromToken(LONG token);
 bool IsProcToken(WNDPROC proc);
 
 // Names for traces.
-std::string MessageName(UINT msg);
 std::string StyleText(DWORD style);
 std::string ExStyleText(DWORD exStyle);
 std::string Narrow(LPCWSTR text);  // UTF-8; a null pointer or an atom prints as such

@@ -7,7 +7,7 @@
 #include "gdi/dc.h"
 #include "kernel/strings.h"
 #include "user/frame.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

@@ -1,7 +1,7 @@
 // wsprintfW: the device's printf into a wide buffer, which holds at most 1024
 // characters with the terminating zero.
 #include "kernel/strings.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace {
 constexpr size_t kLimit = 1024;

@@ -88,7 +88,7 @@ std::string ReadText(const std::filesystem::path& path) {
 class SpeakerTest : public testing_support::BoardTest {
  protected:
   Sound Speaker() {
-    board::speaker::Render();
+    devices::speaker::Render();
     return ReadSound(dir_ / "speaker.wav");
   }
   // A mono WAV of `seconds` of a tone, in the board's file system.
@@ -257,7 +257,7 @@ TEST_F(SpeakerTest, TheFileIsNeverWrittenThroughALink) {
   std::filesystem::create_symlink(outside, dir_ / "speaker.wav");
   EXPECT_TRUE(MessageBeep(0xFFFFFFFF));
   board::Pass(500);
-  board::speaker::Render();
+  devices::speaker::Render();
   std::ifstream in(outside);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "keep");
@@ -291,7 +291,7 @@ TEST_F(SpeakerTest, SpeakerRateStereoGoesStraightThrough) {
   board::Pass(100);
   HWAVEOUT out = Play(cd, audio, &h);
   board::Pass(600);
-  board::speaker::Render();
+  devices::speaker::Render();
   std::ifstream in(dir_ / "speaker.wav", std::ios::binary);
   std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GE(file.size(), 44 + 4410 * 4 + audio.size());
@@ -419,7 +419,7 @@ TEST_F(SpeakerTest, AFailedWriteIsToldAndTheHeaderCountsWhatWasWritten) {
     setrlimit(RLIMIT_FSIZE, &limit);
     MessageBeep(0xFFFFFFFF);
     board::Pass(2000);
-    board::speaker::Render();
+    devices::speaker::Render();
     std::exit(0);
   }
   int status = 0;

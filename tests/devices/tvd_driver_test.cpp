@@ -107,10 +107,10 @@ TEST_F(TvdDriver, KeepsTheEncodersStateAndRefusesWhatItWould) {
       {__LINE__, 0xB0000190, {}, ERROR_NOT_SUPPORTED},
   };
   for (const auto& s : steps) {
-    SCOPED_TRACE(testing::Message() << "step at line " << s.line << ": " << board::tvd::RequestName(s.code));
+    SCOPED_TRACE(testing::Message() << "step at line " << s.line << ": " << devices::tvd::RequestName(s.code));
     EXPECT_EQ(Send(s.code, s.in), s.expect);
   }
-  const auto* state = board::tvd::CurrentState();
+  const auto* state = devices::tvd::CurrentState();
   ASSERT_NE(state, nullptr);
   EXPECT_FALSE(state->resourceHeld || state->displayStarted || state->sourceResourceHeld || state->sourceStarted);
   EXPECT_EQ(state->sourceParams[8], 0x4F000000u);
@@ -132,7 +132,7 @@ TEST_F(TvdDriver, RecordsAtAddressesItCannotReachAreRefused) {
     EXPECT_FALSE(DeviceIoControl(device_, kConfigure, const_cast<void*>(c.in), c.size, nullptr, 0, &returned, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   }
-  EXPECT_EQ(board::tvd::CurrentState()->outputMode, 0u);
+  EXPECT_EQ(devices::tvd::CurrentState()->outputMode, 0u);
 }
 
 TEST_F(TvdDriver, StateOutlivesTheHandleAndFaultsNameTheDevice) {
@@ -144,7 +144,7 @@ TEST_F(TvdDriver, StateOutlivesTheHandleAndFaultsNameTheDevice) {
   std::string error;
   ASSERT_TRUE(board::faults::Add("ioctl TVD0: 0xB0000198", &error)) << error;
   EXPECT_NE(Send(kReleaseResource), static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_TRUE(board::tvd::CurrentState()->resourceHeld);  // a faulted request does nothing
+  EXPECT_TRUE(devices::tvd::CurrentState()->resourceHeld);  // a faulted request does nothing
   EXPECT_EQ(Send(kReleaseResource), static_cast<DWORD>(ERROR_SUCCESS));
 
   ASSERT_TRUE(board::faults::Add("open TVD0:", &error)) << error;

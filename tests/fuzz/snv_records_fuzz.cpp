@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace snv = board::snv;
+namespace snv = devices::snv;
 
 // The program's memory the records point into.
 struct Memory {

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += n;
     DWORD returned = 0;
     DeviceIoControl(h, code, n ? record.data() : nullptr, static_cast<DWORD>(n), nullptr, 0, &returned, nullptr);
-    const auto* s = board::tvd::CurrentState();
+    const auto* s = devices::tvd::CurrentState();
     if (!s) fuzz::Fail("the device went away");
     if (s->displayStarted && (!s->resourceHeld || !s->outputMode)) fuzz::Fail("a display runs without its output");
     if (s->sourceStarted && (!s->sourceResourceHeld || !s->sourceConfigured)) fuzz::Fail("a source runs unset");

@@ -15,7 +15,7 @@
 #include "board/faults.h"
 #include "board/trace.h"
 #include "devices/device_context.h"
-#include "devices/pkm_device.h"
+#include "devices/pkm_driver.h"
 #include "kernel/driver.h"
 #include "kernel/registry.h"
 #include "kernel/strings.h"
@@ -61,7 +61,7 @@ class Devices : public testing_support::BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     Calls().clear();
-    kernel::devices::RegisterDriver(u"test.dll", [] { return std::make_unique<TestDriver>(); });
+    kernel::device_manager::RegisterDriver(u"test.dll", [] { return std::make_unique<TestDriver>(); });
     kernel::registry::WriteString(HKEY_LOCAL_MACHINE, u"Drivers\\Test", u"Dll", u"TEST.DLL");
     kernel::registry::WriteString(HKEY_LOCAL_MACHINE, u"Drivers\\Test", u"Prefix", u"TST");
   }
@@ -187,7 +187,7 @@ class Power : public testing_support::BoardTest {};
 
 // The caller's memory as a device sees it: only what the accessors pass is touched.
 TEST(DeviceContextMemory, AccessorsRefuseWhatCannotBeTheCallersBuffer) {
-  using board::DeviceContext;
+  using devices::DeviceContext;
   const auto at = [](uint64_t address) { return reinterpret_cast<void*>(static_cast<uintptr_t>(address)); };
   constexpr uint64_t kEnd = DeviceContext::kAddressSpaceEnd;
   const size_t kHuge = static_cast<size_t>(-1);
@@ -250,7 +250,7 @@ std::vector<bool>& Posts() {
   return posts;
 }
 
-class PostingDevice : public board::Device {
+class PostingDevice : public devices::Device {
  public:
   PostingDevice() : Device("dev") {}
   bool IoControl(uint32_t code, const void* in, uint32_t inSize, void*, uint32_t, uint32_t*,
@@ -274,7 +274,7 @@ class DeviceLayer : public testing_support::BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     Posts().clear();
-    kernel::devices::RegisterDriver(u"poster.dll", [] { return std::make_unique<PostingDevice>(); });
+    kernel::device_manager::RegisterDriver(u"poster.dll", [] { return std::make_unique<PostingDevice>(); });
     kernel::registry::WriteString(HKEY_LOCAL_MACHINE, u"Drivers\\Poster", u"Dll", u"poster.dll");
     kernel::registry::WriteString(HKEY_LOCAL_MACHINE, u"Drivers\\Poster", u"Prefix", u"PST");
     WNDCLASSW wc{};
@@ -382,40 +382,40 @@ TEST_F(Power, Pkm1ChecksItsRecordAndHasABackend) {
       EXPECT_EQ(returned, sizeof state) << "case at line " << c.line;
     }
   }
-  EXPECT_EQ(board::pkm::PowerState(), 4);
-  EXPECT_TRUE(board::pkm::Transitions().empty());
+  EXPECT_EQ(devices::pkm::PowerState(), 4);
+  EXPECT_TRUE(devices::pkm::Transitions().empty());
 
   // The backend sets the state and makes requests fail without a request of its own.
-  board::pkm::SetPowerState(D2);
+  devices::pkm::SetPowerState(D2);
   CEDEVICE_POWER_STATE got = PwrDeviceUnspecified;
   EXPECT_EQ(GetDevicePower(const_cast<char16_t*>(u"PKM1:"), POWER_NAME, &got), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(got, D2);
-  board::pkm::FailRequests(ERROR_BUSY, 1);
+  devices::pkm::FailRequests(ERROR_BUSY, 1);
   EXPECT_EQ(GetDevicePower(const_cast<char16_t*>(u"PKM1:"), POWER_NAME, &got), static_cast<DWORD>(ERROR_BUSY));
   EXPECT_EQ(GetDevicePower(const_cast<char16_t*>(u"PKM1:"), POWER_NAME, &got), static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_TRUE(board::pkm::Transitions().empty());
+  EXPECT_TRUE(devices::pkm::Transitions().empty());
   CloseHandle(h);
 }
 
 
 
 TEST_F(Power, RequirementHoldsPkm1InD0) {
-  EXPECT_EQ(board::pkm::PowerState(), 4);
+  EXPECT_EQ(devices::pkm::PowerState(), 4);
   HANDLE r = SetPowerRequirement(const_cast<char16_t*>(u"PKM1:"), D0, POWER_NAME, nullptr, 0);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(board::pkm::PowerState(), 0);
+  EXPECT_EQ(devices::pkm::PowerState(), 0);
   CEDEVICE_POWER_STATE state = PwrDeviceUnspecified;
   EXPECT_EQ(GetDevicePower(const_cast<char16_t*>(u"PKM1:"), POWER_NAME, &state), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(state, D0);
   HANDLE r2 = SetPowerRequirement(const_cast<char16_t*>(u"pkm1:"), D2, POWER_NAME, nullptr, 0);
   ASSERT_NE(r2, nullptr);
-  EXPECT_EQ(board::pkm::PowerState(), 0);  // the highest requirement wins
+  EXPECT_EQ(devices::pkm::PowerState(), 0);  // the highest requirement wins
   EXPECT_EQ(ReleasePowerRequirement(r), static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_EQ(board::pkm::PowerState(), 2);
+  EXPECT_EQ(devices::pkm::PowerState(), 2);
   EXPECT_EQ(ReleasePowerRequirement(r2), static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_EQ(board::pkm::PowerState(), 4);
+  EXPECT_EQ(devices::pkm::PowerState(), 4);
   EXPECT_EQ(ReleasePowerRequirement(r2), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(board::pkm::Transitions(), (std::vector<int>{0, 0, 2, 4}));
+  EXPECT_EQ(devices::pkm::Transitions(), (std::vector<int>{0, 0, 2, 4}));
   auto pm = board::trace::Lines("pm");
   ASSERT_FALSE(pm.empty());
   EXPECT_EQ(pm.front().rfind("SetPowerRequirement PKM1: D0 -> ", 0), 0u);
@@ -447,8 +447,8 @@ TEST_F(Power, FailuresReturnNullWithTheError) {
         << "case at line " << c.line;
     EXPECT_EQ(GetLastError(), c.error) << "case at line " << c.line;
   }
-  EXPECT_EQ(board::pkm::PowerState(), 4);
-  EXPECT_TRUE(board::pkm::Transitions().empty());
+  EXPECT_EQ(devices::pkm::PowerState(), 4);
+  EXPECT_TRUE(devices::pkm::Transitions().empty());
 }
 
 }  // namespace

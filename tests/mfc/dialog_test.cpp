@@ -15,14 +15,13 @@
 #include "board/clock.h"
 #include "support/board_fixture.h"
 #include "test_dialog.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace {
 
 // A dialog's controls in the order its template made them.
 std::vector<HWND> Controls(HWND dialog) {
-  const user::Window* w = user::Find(dialog);
-  return w ? w->children : std::vector<HWND>{};  // in the order they were made
+  return user::Children(dialog);  // in the order they were made
 }
 
 struct Stalled {};

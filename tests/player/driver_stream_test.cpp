@@ -13,14 +13,14 @@
 #include "board/clock.h"
 #include "board/faults.h"
 #include "board/trace.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 #include "devices/snv_driver.h"
 #include "player/mp3_fixture.h"
 #include "player/player_fixture.h"
 
 namespace {
 
-namespace snv = board::snv;
+namespace snv = devices::snv;
 using player_test::StepDlg;
 
 // A request as the test expects it: its code and, for a chunk, its words.

@@ -4,8 +4,8 @@
 
 #include "board/faults.h"
 #include "board/trace.h"
+#include "user/api.h"
 #include "user/dialogs.h"
-#include "user/window_manager.h"
 
 namespace player_test {
 namespace {

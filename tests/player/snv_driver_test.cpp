@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace snv = board::snv;
+namespace snv = devices::snv;
 using audio_test::Power;
 using audio_test::ReadSound;
 
@@ -138,7 +138,7 @@ class SnvTest : public testing_support::BoardTest {
     return words;
   }
   audio_test::Sound Speaker() {
-    board::speaker::Render();
+    devices::speaker::Render();
     return ReadSound(dir_ / "speaker.wav");
   }
   double ToneAt(const audio_test::Sound& s, double hz, double from, double to) {

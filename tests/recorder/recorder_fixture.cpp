@@ -71,7 +71,7 @@ void RecorderTest::TearDown() {
   // the test's speaker output before its folder goes.
   g_player.Close();
   g_recorder.Stop();
-  board::speaker::Render();
+  devices::speaker::Render();
   if (main_ && IsWindow(main_)) DestroyWindow(main_);
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {

@@ -400,7 +400,7 @@ TEST_F(Transport, ALoadFreesTheAudioOnlyAfterTheOutputLetGoOfIt) {
   Select(song);
   StartPlayback(main_);
   g_player.Close();
-  board::speaker::Render();
+  devices::speaker::Render();
   audio_test::Sound s = audio_test::ReadSound(dir_ / "speaker.wav");
   auto played = s.Channel(0, start + 0.05, start + 0.55);
   EXPECT_GT(audio_test::Power(played, 440, s.rate), 0.01) << "the recording, up to the load";

@@ -18,7 +18,7 @@ class BceDriverTest : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    driver_ = board::CreateBceDriver();
+    driver_ = devices::CreateBceDriver();
     ASSERT_TRUE(driver_->Init(u"\\Corvane\\BCExample"));
   }
   bool Request(uint32_t code, const void* in, uint32_t inSize, void* out = nullptr, uint32_t outSize = 0) {
@@ -98,8 +98,8 @@ TEST_F(BceDriverTest, FillPaintsTheTestPictureTopDown) {
 }
 
 TEST_F(BceDriverTest, BackendSetsStateAndConfigurationAndForcesFailures) {
-  board::bce::State* state = board::bce::LoadedState();
-  board::bce::Config* config = board::bce::LoadedConfig();
+  devices::bce::State* state = devices::bce::LoadedState();
+  devices::bce::Config* config = devices::bce::LoadedConfig();
   ASSERT_NE(state, nullptr);
   ASSERT_NE(config, nullptr);
   EXPECT_EQ(config->rate, 30);
@@ -114,7 +114,7 @@ TEST_F(BceDriverTest, BackendSetsStateAndConfigurationAndForcesFailures) {
   EXPECT_FALSE(Request(board::kIoctlBceFillBuffer, &record, sizeof record));
   EXPECT_EQ(error_, static_cast<uint32_t>(ERROR_NOT_READY));
   board::WaitUntil(nullptr, board::Now() + 1, board::WaitKind::Plain);
-  board::bce::FailRequests(ERROR_BUSY, 2);
+  devices::bce::FailRequests(ERROR_BUSY, 2);
   for (int i = 0; i < 2; ++i) {
     EXPECT_FALSE(Request(board::kIoctlBceGetBufferCount, &record, sizeof record));
     EXPECT_EQ(error_, static_cast<uint32_t>(ERROR_BUSY));
@@ -122,14 +122,14 @@ TEST_F(BceDriverTest, BackendSetsStateAndConfigurationAndForcesFailures) {
   EXPECT_TRUE(Request(board::kIoctlBceFillBuffer, &record, sizeof record));
   EXPECT_EQ(board::stream::Device0().buffers[1].fills, 2u);
   driver_.reset();
-  EXPECT_EQ(board::bce::LoadedState(), nullptr);
+  EXPECT_EQ(devices::bce::LoadedState(), nullptr);
 }
 
 class BceSettingsTest : public BoardTest {};
 
 TEST_F(BceSettingsTest, SettingsSizeTheSharedBuffers) {
   OpenBoard("set bce.buffers 0\nset bce.size 64x32\n");
-  auto driver = board::CreateBceDriver();
+  auto driver = devices::CreateBceDriver();
   uint32_t record[2] = {7, 0}, returned = 0, error = 0;
   ASSERT_TRUE(driver->IoControl(board::kIoctlBceGetBufferCount, record, 8, nullptr, 0, &returned, &error));
   EXPECT_EQ(record[0], 0u);

@@ -48,7 +48,7 @@ std::string Text(const std::vector<Sent>& sent) {
 // whole number of words shows as its byte count, negated.
 std::vector<Sent> Got() {
   std::vector<Sent> out;
-  for (const auto& r : board::tvd::Requests()) {
+  for (const auto& r : devices::tvd::Requests()) {
     Sent s{r.name.substr(std::strlen("IOCTL_TVD_")), {}};
     if (r.input.size() % 4) {
       s.record.push_back(-static_cast<uint32_t>(r.input.size()));
@@ -109,7 +109,7 @@ TEST_F(TvOutRecords, EachCommandSendsItsRecordsByteForByte) {
     EXPECT_EQ(got, c.sent) << "expected:" << Text(c.sent) << "\nactual:" << Text(got);
     // The encoder took every one (Turn off's source requests find no source started).
     if (c.commands.back() != Off) {
-      for (const auto& r : board::tvd::Requests()) EXPECT_TRUE(r.ok) << r.name;
+      for (const auto& r : devices::tvd::Requests()) EXPECT_TRUE(r.ok) << r.name;
     }
     if (g_hTvd != INVALID_HANDLE_VALUE) CloseHandle(g_hTvd);
   }

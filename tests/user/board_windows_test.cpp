@@ -25,7 +25,7 @@
 #include "board/peers.h"
 #include "support/board_fixture.h"
 #include "support/run_program.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace {
 
@@ -236,11 +236,11 @@ TEST_F(BoardWindows, TheLowBitBringsTheOwnedWindowsAlong) {
   ASSERT_EQ(GetForegroundWindow(), other);
   EXPECT_TRUE(SetForegroundWindow(main));
   EXPECT_EQ(GetForegroundWindow(), main);
-  EXPECT_EQ(user::Windows().topLevel, (std::vector<HWND>{main, other, dialog, tip}));
+  EXPECT_EQ(user::TopLevelWindows(), (std::vector<HWND>{main, other, dialog, tip}));
   // Every owned window comes along in its order; the topmost of them is activated.
   EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(main) | 1)));
   EXPECT_EQ(GetForegroundWindow(), dialog);
-  EXPECT_EQ(user::Windows().topLevel, (std::vector<HWND>{dialog, tip, main, other}));
+  EXPECT_EQ(user::TopLevelWindows(), (std::vector<HWND>{dialog, tip, main, other}));
   SetLastError(0);
   EXPECT_FALSE(SetForegroundWindow(reinterpret_cast<HWND>(0x7770)));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));

@@ -5,7 +5,7 @@
 #include "board/input.h"
 #include "controls_fixture.h"
 #include "user/controls.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace user_test {
 namespace {
@@ -24,8 +24,8 @@ class ComboBoxes : public ControlsTest {
   }
   // The dropped list, when there is one.
   static HWND DroppedList() {
-    for (HWND h : user::Windows().topLevel)
-      if (user::Window* w = user::Find(h); w && w->cls->name == u"ComboLBox") return h;
+    for (HWND h : user::TopLevelWindows())
+      if (user::ClassName(h) == u"ComboLBox") return h;
     return nullptr;
   }
   // A point on an entry of the dropped list, in the combo box's client coordinates.

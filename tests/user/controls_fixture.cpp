@@ -1,7 +1,7 @@
 #include "controls_fixture.h"
 
 #include "board/screen.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace user_test {
 
@@ -58,7 +58,7 @@ uint32_t ControlsTest::Sys(int colour) {
 }
 
 void ControlsTest::PaintAll() {
-  for (HWND h : std::vector<HWND>(user::Windows().topLevel)) UpdateWindow(h);
+  for (HWND h : user::TopLevelWindows()) UpdateWindow(h);
 }
 
 }  // namespace user_test

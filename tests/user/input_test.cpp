@@ -13,7 +13,7 @@
 #include "input_test_resource.h"
 #include "message_log.h"
 #include "user/controls.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace user_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace user_test {
 

@@ -10,7 +10,7 @@
 #include "board/screen.h"
 #include "message_log.h"
 #include "user/controls.h"
-#include "user/window_manager.h"
+#include "user/api.h"
 
 namespace user_test {
 namespace {

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "user/controls.h"
-#include "user/controls/common.h"
-#include "user/window_manager.h"
+#include "controls/common.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

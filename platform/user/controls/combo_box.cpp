@@ -11,9 +11,9 @@
 #include "board/screen.h"
 #include "kernel/strings.h"
 #include "user/controls.h"
-#include "user/controls/common.h"
-#include "user/controls/list_box.h"
-#include "user/window_manager.h"
+#include "controls/common.h"
+#include "controls/list_box.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

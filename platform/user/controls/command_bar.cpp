@@ -22,7 +22,7 @@
 #include "kernel/strings.h"
 #include "user/controls.h"
 #include "user/resources.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

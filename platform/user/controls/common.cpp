@@ -1,16 +1,11 @@
 // Shared pieces of the controls.
-#include "user/controls/common.h"
+#include "controls/common.h"
 
 #include <algorithm>
 
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user::controls {
-
-int ControlId(HWND control) {
-  Window* w = Find(control);
-  return w ? static_cast<int>(w->id) : 0;
-}
 
 void Notify(HWND control, int code) {
   Window* w = Find(control);

@@ -9,8 +9,7 @@
 
 namespace user::controls {
 
-// The control's id and its parent's WM_COMMAND with a notification code.
-int ControlId(HWND control);
+// The control's parent's WM_COMMAND with a notification code.
 void Notify(HWND control, int code);
 // Client area size of a window, from its own origin.
 RECT ClientRect(HWND hwnd);

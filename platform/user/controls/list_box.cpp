@@ -1,7 +1,7 @@
 // LISTBOX: a list of texts with one selected entry, in one column or in columns of a set
 // width that fill top to bottom and then left to right and scroll a column at a time.
 // The same list, without a window of its own, is what a combo box drops down.
-#include "user/controls/list_box.h"
+#include "controls/list_box.h"
 
 #include <algorithm>
 #include <map>
@@ -9,8 +9,8 @@
 
 #include "kernel/strings.h"
 #include "user/controls.h"
-#include "user/controls/common.h"
-#include "user/window_manager.h"
+#include "controls/common.h"
+#include "window_manager.h"
 
 namespace user::controls {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "board/trace.h"
 #include "user/controls.h"
-#include "user/window_manager.h"
+#include "window_manager.h"
 
 namespace user {
 namespace {

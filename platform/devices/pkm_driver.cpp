@@ -1,13 +1,15 @@
 // PKM1:, a device present from boot that the power manager drives with IOCTL_POWER_SET
 // and IOCTL_POWER_GET. Programs may open it and send the same requests.
-#include "devices/pkm_device.h"
+#include "devices/pkm_driver.h"
 
 #include <board/pkm_device.h>
 
 #include "board/trace.h"
 #include "devices/device_context.h"
 
-namespace board {
+namespace devices {
+
+using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 namespace pkm {
 namespace {
 
@@ -81,4 +83,4 @@ void FailRequests(uint32_t error, int count) {
 
 std::unique_ptr<kernel::StreamDriver> NewPkmDevice() { return std::make_unique<pkm::PkmDevice>(); }
 
-}  // namespace board
+}  // namespace devices

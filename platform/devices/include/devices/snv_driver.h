@@ -16,7 +16,7 @@
 
 #include "board/clock.h"
 
-namespace board::snv {
+namespace devices::snv {
 
 // Request codes.
 enum : uint32_t {
@@ -84,8 +84,8 @@ struct Request {
 
 // Fixed when the device comes up, from the board's settings.
 struct Config {
-  Millis ahead = 500;      // audio the decoder wants decoded ahead of what it plays
-  Millis minPeriod = 10;   // the least time between two data requests
+  board::Millis ahead = 500;      // audio the decoder wants decoded ahead of what it plays
+  board::Millis minPeriod = 10;   // the least time between two data requests
 };
 
 enum class Playback { Closed, Opened, Playing, Paused, Stopped };
@@ -118,4 +118,4 @@ void SetWindow(HWND window);
 // The next `count` requests fail with `error` before the driver looks at them.
 void FailRequests(uint32_t error, int count);
 
-}  // namespace board::snv
+}  // namespace devices::snv

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace board::pkm {
+namespace devices::pkm {
 
 // The device's power state, 0 (D0) to 4 (D4).
 int PowerState();
@@ -20,4 +20,4 @@ void SetPowerState(int state);
 // The next `count` requests fail with `error` before the device looks at them.
 void FailRequests(uint32_t error, int count);
 
-}  // namespace board::pkm
+}  // namespace devices::pkm

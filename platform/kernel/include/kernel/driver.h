@@ -41,7 +41,7 @@ class StreamDriver {
 
 using DriverFactory = std::function<std::unique_ptr<StreamDriver>()>;
 
-namespace devices {
+namespace device_manager {
 
 // Drivers that ActivateDevice loads by the "Dll" value of their key (case-insensitive).
 // A later registration of the same name replaces the earlier one, for the process.
@@ -55,5 +55,5 @@ void RegisterBootDevice(const std::u16string& name, DriverFactory factory);
 std::vector<std::u16string> BootDeviceNames();
 std::unique_ptr<StreamDriver> CreateBootDevice(const std::u16string& name);
 
-}  // namespace devices
+}  // namespace device_manager
 }  // namespace kernel

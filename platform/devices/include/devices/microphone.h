@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace board::microphone {
+namespace devices::microphone {
 
 class Signal {
  public:
@@ -24,4 +24,4 @@ class Signal {
   std::vector<float> file_;
 };
 
-}  // namespace board::microphone
+}  // namespace devices::microphone

@@ -12,7 +12,7 @@
 
 #include "kernel/driver.h"
 
-namespace board {
+namespace devices {
 
 std::unique_ptr<kernel::StreamDriver> NewTvdDevice();
 
@@ -47,4 +47,4 @@ const std::vector<Request>& Requests();
 std::string RequestName(uint32_t code);
 
 }  // namespace tvd
-}  // namespace board
+}  // namespace devices

@@ -17,7 +17,7 @@
 #include "board/clock.h"
 #include "kernel/driver.h"
 
-namespace board {
+namespace devices {
 
 class DeviceContext {
  public:
@@ -38,12 +38,11 @@ class DeviceContext {
 
   // The board clock. Events run on the board's one thread whenever the program calls
   // into the platform or waits.
-  Millis Now() const { return board::Now(); }
-  EventId At(Millis when, std::function<void()> fn);
-  EventId After(Millis delay, std::function<void()> fn) { return At(Now() + delay, std::move(fn)); }
-  void Cancel(EventId id);
+  board::Millis Now() const { return board::Now(); }
+  board::EventId At(board::Millis when, std::function<void()> fn);
+  board::EventId After(board::Millis delay, std::function<void()> fn) { return At(Now() + delay, std::move(fn)); }
+  void Cancel(board::EventId id);
   void CancelAll();
-  size_t Scheduled() const { return scheduled_.size(); }
 
   // The caller's memory. A request names a buffer by its address and the size the caller
   // gave; `size` bytes at `offset` into it are reachable when the address is not null,
@@ -66,7 +65,7 @@ class DeviceContext {
 
  private:
   std::string channel_;
-  std::set<EventId> scheduled_;
+  std::set<board::EventId> scheduled_;
 };
 
 // The base of the board's drivers: each gets its own context, and whatever it scheduled
@@ -90,4 +89,4 @@ class Device : public kernel::StreamDriver {
   DeviceContext context_;
 };
 
-}  // namespace board
+}  // namespace devices

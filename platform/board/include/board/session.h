@@ -43,8 +43,6 @@ Phase SessionPhase();
 const std::filesystem::path& BoardDir();
 // The root folder "\" of the device's file system: BOARD_DIR/fs.
 std::filesystem::path FileSystemRoot();
-// A host path for a screen dump: relative paths are taken inside BOARD_DIR.
-std::filesystem::path DumpPath(const std::string& path);
 
 // Files the board writes for a script (screenshots) stay inside BOARD_DIR: `path` is
 // relative, has no ".." and passes through no link. CheckBoardPath checks the form when

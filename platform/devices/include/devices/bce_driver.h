@@ -13,7 +13,7 @@
 
 #include "kernel/driver.h"
 
-namespace board {
+namespace devices {
 
 std::unique_ptr<kernel::StreamDriver> CreateBceDriver();
 
@@ -48,4 +48,4 @@ State* LoadedState();
 void FailRequests(uint32_t error, int count);
 
 }  // namespace bce
-}  // namespace board
+}  // namespace devices

@@ -13,12 +13,12 @@
 
 #include "board/clock.h"
 
-namespace board::speaker {
+namespace devices::speaker {
 
 constexpr int kRate = 44100;
 
 // The speaker frame at a board time.
-inline int64_t FrameAt(Millis t) { return static_cast<int64_t>(t * kRate / 1000); }
+inline int64_t FrameAt(board::Millis t) { return static_cast<int64_t>(t * kRate / 1000); }
 
 // Something that sounds: adds its frames [from, to) of the speaker's timeline, stereo
 // interleaved, to `mix` (which holds (to - from) * 2 values).
@@ -74,4 +74,4 @@ std::vector<float> ToSpeakerFormat(const std::vector<float>& samples, int channe
 inline float LeftGain(uint32_t volume) { return (volume & 0xFFFF) / 65535.0f; }
 inline float RightGain(uint32_t volume) { return (volume >> 16) / 65535.0f; }
 
-}  // namespace board::speaker
+}  // namespace devices::speaker

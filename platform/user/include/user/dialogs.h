@@ -62,9 +62,8 @@ int DefaultCommand(HWND dialog);
 // dialog is up or it has no such control.
 bool AnswerDialog(int id);
 
-// The file-open dialog: whether one is up, and the script's answer to it (a path, or
-// null to cancel). False when none is up.
-bool FileDialogIsUp();
+// The script's answer to the file-open dialog (a path, or null to cancel). False when
+// none is up.
 bool AnswerFileDialog(const char* path);
 void ResetFileDialogs();
 
