@@ -6,8 +6,7 @@
 // buffer), and fails on any GL error or a read-back frame that shows nothing drawn.
 // Usage: stream_fps_baseline FRAMES [WIDTH HEIGHT [CAPTURE_WIDTH CAPTURE_HEIGHT]]
 // Prints "baseline: N frames in S s = F fps".
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "baseline_egl.h"
 #include <GLES2/gl2.h>
 
 #include <chrono>
@@ -52,39 +51,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: stream_fps_baseline FRAMES [WIDTH HEIGHT [CAPTURE_WIDTH CAPTURE_HEIGHT]]\n");
     return 2;
   }
-  EGLDisplay d = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (!eglInitialize(d, nullptr, nullptr)) return 1;
-  // brookmere's request; of what it matches, the board offers RGB565 without alpha first.
-  const EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE,   5, EGL_GREEN_SIZE,      6,
-                            EGL_BLUE_SIZE,    5,               EGL_DEPTH_SIZE, 8, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                            EGL_NONE};
-  EGLint n = 0;
-  if (!eglChooseConfig(d, attribs, nullptr, 0, &n) || n < 1) return 1;
-  std::vector<EGLConfig> configs(n);
-  if (!eglChooseConfig(d, attribs, configs.data(), n, &n)) return 1;
-  EGLConfig config = nullptr;
-  for (EGLConfig candidate : configs) {
-    EGLint r = 0, g = 0, b = 0, a = 0;
-    eglGetConfigAttrib(d, candidate, EGL_RED_SIZE, &r);
-    eglGetConfigAttrib(d, candidate, EGL_GREEN_SIZE, &g);
-    eglGetConfigAttrib(d, candidate, EGL_BLUE_SIZE, &b);
-    eglGetConfigAttrib(d, candidate, EGL_ALPHA_SIZE, &a);
-    if (r == 5 && g == 6 && b == 5 && a == 0) {
-      config = candidate;
-      break;
-    }
-  }
-  if (!config) {
-    std::fprintf(stderr, "baseline: no RGB565 configuration with a depth buffer\n");
-    return 1;
-  }
-  EGLint depth = 0;
-  eglGetConfigAttrib(d, config, EGL_DEPTH_SIZE, &depth);
-  const EGLint size[] = {EGL_WIDTH, W, EGL_HEIGHT, H, EGL_NONE};
-  EGLSurface s = eglCreatePbufferSurface(d, config, size);
-  const EGLint ctx[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-  EGLContext c = eglCreateContext(d, config, EGL_NO_CONTEXT, ctx);
-  if (!eglMakeCurrent(d, s, s, c)) return 1;
+  BaselineSurface egl;
+  if (!OpenBaselineSurface(W, H, EGL_OPENGL_ES2_BIT, 2, &egl)) return 1;
+  EGLDisplay d = egl.display;
+  EGLSurface s = egl.surface;
+  const EGLint depth = egl.depth;
 
   std::vector<uint16_t> picture(256 * 256, 0xF800), stream(SW * SH);
   GLuint textures[2];
