@@ -1,10 +1,12 @@
 // The windowed harness: argument vector, geometry options, power option, start-up
 // failures, the close request and the message hook.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <pm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -225,8 +227,12 @@ TEST_F(WindowedHarness, RefusedPowerRequestIsReportedAndTheRunGoesOn) {
   ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
   EXPECT_EQ(run.facts["argc"], "2");
   EXPECT_EQ(run.facts["released"], "0");
-  EXPECT_EQ(run.result.err,
-            std::string("ERROR: ") + HARNESS_SOURCE + " line 394: (error code: 5): Access is denied.\r\n");
+  // The file as the compiler was given it: absolute or relative to the build folder.
+  const std::string source = HARNESS_SOURCE;
+  const std::string file = source.substr(source.find("/gpu/harness/") + 1);
+  EXPECT_THAT(run.result.err, testing::StartsWith("ERROR: "));
+  EXPECT_THAT(run.result.err, testing::EndsWith(file + " line 394: (error code: 5): Access is denied.\r\n"));
+  EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(), '\n'), 1);
 }
 
 TEST_F(WindowedHarness, RefusedPowerRequestWithoutSystemTextPrintsNothing) {
