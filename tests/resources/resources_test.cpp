@@ -9,6 +9,7 @@
 #include "gdi/dc.h"
 #include "support/board_fixture.h"
 #include "support/resource_data.h"
+#include "support/run_program.h"
 #include "test_images.h"
 #include "test_resource.h"
 #include "user/resources.h"
@@ -178,6 +179,24 @@ TEST_F(Resources, BitmapsOfEveryDepthAndRowOrder) {
   }
   EXPECT_EQ(LoadBitmapW(inst_, MAKEINTRESOURCEW(202)), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+}
+
+// The compiler drops a .bmp file's own header; other readers go by it: its size and where
+// the rows start, which is right after the colour table or masks, the rows filling the rest.
+TEST(BitmapFiles, TheFileHeaderCountsTheFileAndPointsAtTheRows) {
+  for (const auto& b : test_images::kBitmaps) {
+    SCOPED_TRACE(b.file);
+    std::string file = testing_support::ReadFile(std::string(TEST_IMAGES_DIR) + "/" + b.file);
+    ASSERT_GE(file.size(), 14u);
+    auto le32 = [&](size_t at) {
+      return uint32_t(uint8_t(file[at])) | uint8_t(file[at + 1]) << 8 | uint8_t(file[at + 2]) << 16 |
+             uint32_t(uint8_t(file[at + 3])) << 24;
+    };
+    EXPECT_EQ(file.substr(0, 2), "BM");
+    EXPECT_EQ(le32(2), file.size());
+    size_t rows = (size_t(b.spec.width) * b.spec.bits + 31) / 32 * 4 * b.spec.height;
+    EXPECT_EQ(le32(10), file.size() - rows);
+  }
 }
 
 TEST_F(Resources, IconShowsTheBestImageOfItsGroup) {
