@@ -1,14 +1,34 @@
 // Writes a program's icon file at build time: one picture at 48, 32 and 16 pixels, each
 // in 16 colours, 256 colours and true colour, as nine images of one icon file.
 //
-// Usage: make_icon tv OUTPUT.ico
-//   tv    a small television: dark cabinet, blue screen with a reflection, a stand
+// Usage: make_icon tv|note OUTPUT.ico
+//   tv    lumaport's: a small television, dark cabinet, blue screen with a reflection, a stand
+//   note  sonvale's: a white note on a blue disc shaded from top to bottom
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstring>
 #include <vector>
 
+#include "image_files.h"
+
 namespace {
+
+using image_files::Dib;
+
+// One image of the icon with its size, depth, mask and colour table, ready for its pixels.
+Dib Blank(int n, int bits) {
+  Dib d;
+  d.width = d.height = n;
+  d.bits = bits;
+  d.countImageBytes = true;
+  d.pixels.assign(static_cast<size_t>(n) * n, 0);
+  d.transparent.assign(static_cast<size_t>(n) * n, false);
+  return d;
+}
+
+// --- tv -----------------------------------------------------------------------------------
+namespace tv {
 
 using Rgb = uint32_t;  // 0xRRGGBB
 
@@ -34,108 +54,105 @@ std::vector<Rgb> Picture(int n) {
 // The 16-colour palette holds every colour the picture uses; so does the 256-colour one.
 const Rgb kPalette[] = {0x000000, kCabinet, kScreen, kGlare, kStand, 0xFFFFFF};
 
-void Put16(std::vector<uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-uint8_t PaletteIndex(Rgb c) {
-  for (uint8_t i = 0; i < sizeof kPalette / sizeof kPalette[0]; ++i)
+uint32_t PaletteIndex(Rgb c) {
+  for (uint32_t i = 0; i < std::size(kPalette); ++i)
     if (kPalette[i] == c) return i;
   return 0;
 }
 
-// One image as an icon stores it: a bitmap header with twice the height, the palette,
-// the colour rows bottom-up, then the 1-bit mask rows bottom-up.
-std::vector<uint8_t> Image(int n, int bits) {
+Dib Image(int n, int bits) {
   std::vector<Rgb> pic = Picture(n);
-  std::vector<uint8_t> out;
-  int colours = bits <= 8 ? 1 << bits : 0;
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(n));
-  Put32(out, static_cast<uint32_t>(2 * n));
-  Put16(out, 1);
-  Put16(out, static_cast<unsigned>(bits));
-  Put32(out, 0);
-  int stride = (n * bits + 31) / 32 * 4, maskStride = (n + 31) / 32 * 4;
-  Put32(out, static_cast<uint32_t>((stride + maskStride) * n));
-  Put32(out, 0);
-  Put32(out, 0);
-  Put32(out, static_cast<uint32_t>(colours));
-  Put32(out, 0);
-  for (int i = 0; i < colours; ++i) {
-    Rgb c = i < static_cast<int>(sizeof kPalette / sizeof kPalette[0]) ? kPalette[i] : 0;
-    out.push_back(static_cast<uint8_t>(c));
-    out.push_back(static_cast<uint8_t>(c >> 8));
-    out.push_back(static_cast<uint8_t>(c >> 16));
-    out.push_back(0);
+  Dib d = Blank(n, bits);
+  if (bits <= 8)
+    for (size_t i = 0; i < size_t{1} << bits; ++i) d.palette.push_back(i < std::size(kPalette) ? kPalette[i] : 0);
+  for (size_t i = 0; i < pic.size(); ++i) {
+    d.transparent[i] = pic[i] == kClear;
+    Rgb c = d.transparent[i] ? 0 : pic[i];
+    d.pixels[i] = bits == 24 ? c : PaletteIndex(c);
   }
-  for (int y = n - 1; y >= 0; --y) {
-    std::vector<uint8_t> row(static_cast<size_t>(stride), 0);
-    for (int x = 0; x < n; ++x) {
-      Rgb c = pic[static_cast<size_t>(y * n + x)];
-      if (c == kClear) c = 0;
-      if (bits == 24) {
-        row[static_cast<size_t>(3 * x)] = static_cast<uint8_t>(c);
-        row[static_cast<size_t>(3 * x + 1)] = static_cast<uint8_t>(c >> 8);
-        row[static_cast<size_t>(3 * x + 2)] = static_cast<uint8_t>(c >> 16);
-      } else if (bits == 8) {
-        row[static_cast<size_t>(x)] = PaletteIndex(c);
-      } else {
-        row[static_cast<size_t>(x / 2)] |= static_cast<uint8_t>(PaletteIndex(c) << (x % 2 ? 0 : 4));
-      }
-    }
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  for (int y = n - 1; y >= 0; --y) {
-    std::vector<uint8_t> row(static_cast<size_t>(maskStride), 0);
-    for (int x = 0; x < n; ++x)
-      if (pic[static_cast<size_t>(y * n + x)] == kClear) row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
+  return d;
 }
+
+}  // namespace tv
+
+// --- note ---------------------------------------------------------------------------------
+namespace note {
+
+struct Rgb {
+  uint8_t r, g, b;
+  uint32_t Value() const { return uint32_t{r} << 16 | uint32_t{g} << 8 | b; }
+};
+
+// The standard 16-colour palette; the 256-colour one starts with it.
+const Rgb kVga[16] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
+                      {0, 128, 128},   {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
+                      {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+
+// What the icon shows at a point of a size x size square: nothing (transparent), the
+// disc (shaded from top to bottom) or the note.
+enum class Part { None, Disc, Note };
+
+Part At(int x, int y, int size) {
+  double u = (x + 0.5) / size, v = (y + 0.5) / size;  // top-down, 0..1
+  double dx = u - 0.5, dy = v - 0.5;
+  if (dx * dx + dy * dy > 0.46 * 0.46) return Part::None;
+  // A note: a head at lower left, a stem, a flag.
+  double hx = (u - 0.42) / 0.13, hy = (v - 0.68) / 0.09;
+  if (hx * hx + hy * hy <= 1) return Part::Note;
+  if (u >= 0.50 && u <= 0.56 && v >= 0.22 && v <= 0.68) return Part::Note;
+  if (u >= 0.50 && u <= 0.72 && v >= 0.22 && v <= 0.30) return Part::Note;
+  return Part::Disc;
+}
+
+Rgb DiscColour(int y, int size) {
+  double t = (y + 0.5) / size;
+  return {static_cast<uint8_t>(20 + 40 * t), static_cast<uint8_t>(90 + 60 * t), static_cast<uint8_t>(230 - 60 * t)};
+}
+
+// The colour table is not counted in the header: its length follows from the depth.
+Dib Image(int size, int bits) {
+  Dib d = Blank(size, bits);
+  d.countColours = false;
+  if (bits <= 8)
+    for (const Rgb& c : kVga) d.palette.push_back(c.Value());
+  if (bits == 8)
+    for (int i = 16; i < 256; ++i) d.palette.push_back(DiscColour((i - 16) * size / 240, size).Value());
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      Part p = At(x, y, size);
+      size_t i = static_cast<size_t>(y) * size + x;
+      d.transparent[i] = p == Part::None;
+      if (bits == 24)
+        d.pixels[i] = p == Part::None ? 0 : p == Part::Note ? 0xFFFFFF : DiscColour(y, size).Value();
+      else
+        d.pixels[i] = p == Part::None   ? 0
+                      : p == Part::Note ? 15
+                      : bits == 4       ? 12
+                                        : 16 + static_cast<uint32_t>(std::min(239, (y * 240 + 120) / size));
+    }
+  return d;
+}
+
+}  // namespace note
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string what = argc == 3 ? argv[1] : "";
-  if (what != "tv") {
-    std::fprintf(stderr, "usage: make_icon tv OUTPUT.ico\n");
+  struct Subject {
+    const char* name;
+    Dib (*image)(int size, int bits);
+  } const subjects[] = {{"tv", tv::Image}, {"note", note::Image}};
+  const Subject* subject = nullptr;
+  for (const Subject& s : subjects)
+    if (argc == 3 && std::strcmp(argv[1], s.name) == 0) subject = &s;
+  if (!subject) {
+    std::fprintf(stderr, "usage: make_icon tv|note OUTPUT.ico\n");
     return 2;
   }
-  struct Entry {
-    int size, bits;
-    std::vector<uint8_t> data;
-  };
-  std::vector<Entry> entries;
+  std::vector<Dib> images;
   for (int size : {48, 32, 16})
-    for (int bits : {4, 8, 24}) entries.push_back({size, bits, Image(size, bits)});
-
-  std::vector<uint8_t> file;
-  Put16(file, 0);
-  Put16(file, 1);  // an icon
-  Put16(file, static_cast<unsigned>(entries.size()));
-  uint32_t offset = static_cast<uint32_t>(6 + 16 * entries.size());
-  for (const auto& e : entries) {
-    file.push_back(static_cast<uint8_t>(e.size));
-    file.push_back(static_cast<uint8_t>(e.size));
-    file.push_back(static_cast<uint8_t>(e.bits < 8 ? 1 << e.bits : 0));
-    file.push_back(0);
-    Put16(file, 1);
-    Put16(file, static_cast<unsigned>(e.bits));
-    Put32(file, static_cast<uint32_t>(e.data.size()));
-    Put32(file, offset);
-    offset += static_cast<uint32_t>(e.data.size());
-  }
-  for (const auto& e : entries) file.insert(file.end(), e.data.begin(), e.data.end());
-
-  std::FILE* f = std::fopen(argv[2], "wb");
-  if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size() || std::fclose(f) != 0) {
+    for (int bits : {4, 8, 24}) images.push_back(subject->image(size, bits));
+  if (!image_files::WriteFile(argv[2], image_files::IconFile(images))) {
     std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
     return 1;
   }

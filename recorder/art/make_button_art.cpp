@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "image_files.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace {
 
 // The 16 colours every palette starts with; the 256-colour palette repeats white after them.
 enum Colour : uint8_t {
@@ -72,85 +72,17 @@ struct Canvas {
   }
 };
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(v & 0xFF);
-  b.push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
-// The info header, palette and bottom-up rows of a DIB; an icon image follows its colour
-// rows with the mask rows and counts both in its height.
-Bytes Dib(const Canvas& c, int bits, bool icon) {
-  int colours = 1 << bits;
-  Bytes b;
-  Put32(b, 40);
-  Put32(b, c.width);
-  Put32(b, icon ? c.height * 2 : c.height);
-  Put16(b, 1);
-  Put16(b, bits);
-  Put32(b, 0);  // BI_RGB
-  Put32(b, 0);
-  Put32(b, 2835);
-  Put32(b, 2835);
-  Put32(b, colours);
-  Put32(b, 0);
-  for (int i = 0; i < colours; ++i) {
-    uint32_t rgb = kPalette16[i < 16 ? i : kWhite];
-    b.push_back(rgb & 0xFF);
-    b.push_back((rgb >> 8) & 0xFF);
-    b.push_back((rgb >> 16) & 0xFF);
-    b.push_back(0);
-  }
-  size_t stride = (static_cast<size_t>(c.width) * bits + 31) / 32 * 4;
-  for (int y = c.height - 1; y >= 0; --y) {
-    Bytes row(stride, 0);
-    for (int x = 0; x < c.width; ++x) {
-      size_t bit = static_cast<size_t>(x) * bits;
-      row[bit / 8] |= static_cast<uint8_t>(c.At(x, y) << (8 - bits - bit % 8));
-    }
-    b.insert(b.end(), row.begin(), row.end());
-  }
-  if (icon) {
-    // Every pixel opaque: the mask is all zeros.
-    size_t maskStride = (static_cast<size_t>(c.width) + 31) / 32 * 4;
-    b.insert(b.end(), maskStride * c.height, 0);
-  }
-  return b;
-}
-
-Bytes BitmapFile(const Canvas& c, int bits) {
-  Bytes dib = Dib(c, bits, false);
-  Bytes b{'B', 'M'};
-  Put32(b, static_cast<uint32_t>(14 + dib.size()));
-  Put32(b, 0);
-  Put32(b, 14 + 40 + 4 * (1u << bits));
-  b.insert(b.end(), dib.begin(), dib.end());
-  return b;
-}
-
-Bytes IconFile(const std::vector<Canvas>& images) {
-  Bytes head, body;
-  Put16(head, 0);
-  Put16(head, 1);  // an icon
-  Put16(head, static_cast<uint32_t>(images.size()));
-  size_t offset = 6 + 16 * images.size();
-  for (const auto& image : images) {
-    Bytes dib = Dib(image, 4, true);
-    head.push_back(static_cast<uint8_t>(image.width));
-    head.push_back(static_cast<uint8_t>(image.height));
-    head.push_back(16);
-    head.push_back(0);
-    Put16(head, 1);
-    Put16(head, 4);
-    Put32(head, static_cast<uint32_t>(dib.size()));
-    Put32(head, static_cast<uint32_t>(offset + body.size()));
-    body.insert(body.end(), dib.begin(), dib.end());
-  }
-  head.insert(head.end(), body.begin(), body.end());
-  return head;
+// The picture as a DIB of `bits` per pixel over the 16 colours (the 256-colour table
+// repeats white after them), every pixel opaque.
+image_files::Dib Dib(const Canvas& c, int bits) {
+  image_files::Dib d;
+  d.width = c.width;
+  d.height = c.height;
+  d.bits = bits;
+  d.pixelsPerMetre = 2835;
+  for (int i = 0; i < 1 << bits; ++i) d.palette.push_back(kPalette16[i < 16 ? i : kWhite]);
+  d.pixels.assign(c.pixels.begin(), c.pixels.end());
+  return d;
 }
 
 // The pictures, 18 x 18 unless said otherwise.
@@ -218,13 +150,6 @@ Canvas IconPicture(int size) {
   return p;
 }
 
-bool Write(const std::string& path, const Bytes& b) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -251,9 +176,11 @@ int main(int argc, char** argv) {
       {"skip_start_off.bmp", SkipStartPicture(kLightGrey, kLightGrey), 4},
       {"skip_end_off.bmp", SkipEndPicture(kLightGrey, kLightGrey), 4},
   };
+  using image_files::WriteFile;
   bool ok = true;
-  for (const auto& p : pictures) ok = ok && Write(dir + "/" + p.file, BitmapFile(p.canvas, p.bits));
-  ok = ok && Write(dir + "/record.ico", IconFile({IconPicture(32), IconPicture(16)}));
+  for (const auto& p : pictures)
+    ok = ok && WriteFile(dir + "/" + p.file, image_files::BitmapFile(Dib(p.canvas, p.bits)));
+  ok = ok && WriteFile(dir + "/record.ico", image_files::IconFile({Dib(IconPicture(32), 4), Dib(IconPicture(16), 4)}));
   if (!ok) std::fprintf(stderr, "make_button_art: cannot write into %s\n", dir.c_str());
   return ok ? 0 : 1;
 }

@@ -18,13 +18,20 @@
 
 #include <windows.h>
 
-#include "audio_fixture.h"
 #include "board/clock.h"
 #include "devices/speaker.h"
 #include "support/board_fixture.h"
 #include "support/run_program.h"
+#include "support/sound.h"
 
-using namespace audio_test;
+using testing_support::Pcm;
+using testing_support::Peak;
+using testing_support::PositionBytes;
+using testing_support::Power;
+using testing_support::ReadFile;
+using testing_support::ReadSound;
+using testing_support::Sound;
+using testing_support::WaveFile;
 
 namespace {
 
@@ -56,33 +63,15 @@ HWAVEOUT Play(const WAVEFORMATEX& f, std::vector<char>& audio, WAVEHDR* h) {
   return out;
 }
 
-// A WAV file's header fields as written, whatever they say.
+// A WAV file's header fields as written, whatever they say, over a 16-bit sine.
 void WriteRawWav(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t frames) {
   std::filesystem::create_directories(path.parent_path());
-  std::vector<int16_t> data(size_t(frames) * channels);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = int16_t(16000 * std::sin(2 * M_PI * 0.02 * double(i / channels)));
-  auto put32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
-  auto put16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
-  std::ofstream o(path, std::ios::binary);
-  uint32_t bytes = uint32_t(data.size() * 2);
-  o.write("RIFF", 4);
-  put32(o, 36 + bytes);
-  o.write("WAVEfmt ", 8);
-  put32(o, 16);
-  put16(o, 1);
-  put16(o, channels);
-  put32(o, rate);
-  put32(o, uint32_t(uint64_t(rate) * channels * 2));
-  put16(o, uint16_t(channels * 2));
-  put16(o, 16);
-  o.write("data", 4);
-  put32(o, bytes);
-  o.write(reinterpret_cast<const char*>(data.data()), bytes);
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> file = WaveFile(rate, 16, frames * channels * 2, 0, channels);
+  for (size_t i = 0; i < size_t(frames) * channels; ++i) {
+    auto v = uint16_t(int16_t(16000 * std::sin(2 * M_PI * 0.02 * double(i / channels))));
+    file[44 + 2 * i] = uint8_t(v), file[45 + 2 * i] = uint8_t(v >> 8);
+  }
+  testing_support::WriteFile(path, std::string(file.begin(), file.end()));
 }
 
 class SpeakerTest : public testing_support::BoardTest {
@@ -258,9 +247,7 @@ TEST_F(SpeakerTest, TheFileIsNeverWrittenThroughALink) {
   EXPECT_TRUE(MessageBeep(0xFFFFFFFF));
   board::Pass(500);
   devices::speaker::Render();
-  std::ifstream in(outside);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "keep");
+  EXPECT_EQ(ReadFile(outside), "keep");
 }
 
 TEST_F(SpeakerTest, OutputsOpenAtOnceMixEachInItsFormatAndVolume) {
@@ -292,8 +279,7 @@ TEST_F(SpeakerTest, SpeakerRateStereoGoesStraightThrough) {
   HWAVEOUT out = Play(cd, audio, &h);
   board::Pass(600);
   devices::speaker::Render();
-  std::ifstream in(dir_ / "speaker.wav", std::ios::binary);
-  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string file = ReadFile(dir_ / "speaker.wav");
   ASSERT_GE(file.size(), 44 + 4410 * 4 + audio.size());
   EXPECT_EQ(0, std::memcmp(file.data() + 44 + 4410 * 4, audio.data(), audio.size()));
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
@@ -400,7 +386,7 @@ TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
   EXPECT_EQ(write(done[1], "x", 1), 1);
   ASSERT_EQ(waitpid(a, &status, 0), a);
   std::string second = "speaker-" + std::to_string(b) + ".wav";
-  EXPECT_NE(ReadText(dir_ / "second.err").find("this one's sound goes to " + second), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "second.err").find("this one's sound goes to " + second), std::string::npos);
   Sound one = ReadSound(dir_ / "speaker.wav"), two = ReadSound(dir_ / second);
   ASSERT_EQ(one.channels, 2);
   ASSERT_EQ(two.channels, 2);
@@ -424,11 +410,10 @@ TEST_F(SpeakerTest, AFailedWriteIsToldAndTheHeaderCountsWhatWasWritten) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_NE(ReadText(dir_ / "err.txt").find("cannot write " + (dir_ / "speaker.wav").string() + ": File too large"),
+  EXPECT_NE(ReadFile(dir_ / "err.txt").find("cannot write " + (dir_ / "speaker.wav").string() + ": File too large"),
             std::string::npos)
-      << ReadText(dir_ / "err.txt");
-  std::ifstream in(dir_ / "speaker.wav", std::ios::binary);
-  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      << ReadFile(dir_ / "err.txt");
+  std::string file = ReadFile(dir_ / "speaker.wav");
   ASSERT_GE(file.size(), 44u);
   uint32_t riff, data;
   std::memcpy(&riff, file.data() + 4, 4);

@@ -9,13 +9,16 @@
 
 #include <windows.h>
 
-#include "audio_fixture.h"
 #include "board/clock.h"
 #include "board/faults.h"
 #include "board/trace.h"
 #include "support/board_fixture.h"
+#include "support/sound.h"
 
-using namespace audio_test;
+using testing_support::Pcm;
+using testing_support::Peak;
+using testing_support::PositionBytes;
+using testing_support::Power;
 
 namespace {
 

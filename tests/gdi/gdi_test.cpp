@@ -13,10 +13,7 @@ namespace {
 class Gdi : public UserTest {
  protected:
   uint32_t Pixel(int x, int y) { return board::TheScreen().GetPixel(x, y); }
-  uint32_t Desktop() {
-    auto f = board::TheScreen().Format();
-    return board::Screen::Unpack(f, board::Screen::Pack(f, board::kDesktopColour));
-  }
+  uint32_t Desktop() { return OnScreen(board::kDesktopColour); }
 };
 
 TEST_F(Gdi, AWindowDcStartsAtTheClientAreaAndIsClippedToIt) {

@@ -13,10 +13,6 @@ namespace {
 class Surfaces : public UserTest {
  protected:
   uint32_t Pixel(int x, int y) { return board::TheScreen().GetPixel(x, y); }
-  uint32_t OnScreen(uint32_t rgb) {
-    auto f = board::TheScreen().Format();
-    return board::Screen::Unpack(f, board::Screen::Pack(f, rgb));
-  }
   HDC Memory(int w, int h, uint32_t fill, uint32_t** bits, HBITMAP* bitmap) {
     return MemoryCanvas(w, h, fill, bits, bitmap);
   }

@@ -34,10 +34,7 @@ class Files : public testing_support::BoardTest {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
   }
-  std::string Get(const std::string& relative) {
-    std::ifstream in(board::FileSystemRoot() / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Get(const std::string& relative) { return testing_support::ReadFile(board::FileSystemRoot() / relative); }
 };
 
 struct OpenCase {

@@ -12,6 +12,7 @@
 #include "kernel/registry.h"
 #include "board/session.h"
 #include "support/board_fixture.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ TEST_F(Registry, SurvivesASecondSession) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Empty\\Key", 0, KEY_READ, &o), ERROR_SUCCESS);
   RegCloseKey(o);
   // The file is text a person can read.
-  std::ifstream in(kernel::registry::FilePath());
-  std::string file((std::istreambuf_iterator<char>(in)), {});
+  std::string file = testing_support::ReadFile(kernel::registry::FilePath());
   EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\Software\\Test]"), std::string::npos);
   EXPECT_NE(file.find("@=dword:deadbeef"), std::string::npos);
   EXPECT_NE(file.find("\"Blob\"=hex(3):00,01,fe,ff"), std::string::npos);
@@ -365,8 +365,7 @@ TEST_F(Registry, UnreadLinesAreKept) {
   EXPECT_TRUE(kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, u"Good2", nullptr));
   for (int session = 0; session < 2; ++session) {
     kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Good", u"Written", static_cast<DWORD>(session));
-    std::ifstream in(kernel::registry::FilePath(), std::ios::binary);
-    std::string file((std::istreambuf_iterator<char>(in)), {});
+    std::string file = testing_support::ReadFile(kernel::registry::FilePath());
     for (const auto& line : kept)
       EXPECT_NE(file.find(line + "\n"), std::string::npos) << "session " << session << ": " << line.substr(0, 40);
     EXPECT_LT(file.size(), 2 * deep.size());
@@ -389,8 +388,7 @@ TEST_F(Registry, SavingFollowsNoLink) {
   for (const char* temp : {"registry.txt.new", "registry.txt.tmp"})
     fs::create_symlink(outside, file.parent_path() / temp);
   kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value", 7);
-  std::ifstream in(outside);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "untouched");
+  EXPECT_EQ(testing_support::ReadFile(outside), "untouched");
   EXPECT_FALSE(fs::is_symlink(file));
   OpenBoard();
   EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value"), 7u);

@@ -1,18 +1,12 @@
 // The framework's start-up and end, watched from a probe application run as a program:
 // the object built first, InitInstance, ExitInstance, the exit code, the destruction from
 // the exit list, and the one-copy rule of programs built for the Windows Mobile shell.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "support/board_fixture.h"
 #include "support/run_program.h"
@@ -20,10 +14,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Background;
 using testing_support::FreshDir;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
+using testing_support::Reap;
 using testing_support::RunProgram;
+using testing_support::StartProgram;
+using testing_support::WaitForText;
+using testing_support::WriteFile;
 
 std::string Steps(const std::string& name, const std::string& exit) {
   return "constructed, AfxGetApp is the object\n"
@@ -84,70 +83,34 @@ TEST(FrameworkStartUp, InitInstanceBetweenStaticConstructionAndTheExitList) {
 }
 
 // The first copy runs on the real clock, so that it is still there when the second comes.
-struct First {
-  pid_t pid = -1;
-  fs::path out;
-};
-
-First StartFirst(const std::string& program, const fs::path& dir) {
-  First f{-1, dir / "first.out"};
-  std::ofstream(dir / "first.script") << "set script.grace 30000\n";
-  std::string path = ProgramPath(program);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("BOARD_DIR", dir.c_str(), 1);
-    setenv("BOARD_SCRIPT", (dir / "first.script").c_str(), 1);
-    setenv("BOARD_CLOCK", "real", 1);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(f.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    execl(path.c_str(), path.c_str(), "run", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  f.pid = pid;
-  return f;
-}
-
-bool WaitForOutput(const First& f, const std::string& text) {
-  for (int i = 0; i < 2000; ++i) {
-    if (ReadFile(f.out.string()).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// The exit code, or -1 when the program had to be ended.
-int Reap(const First& f, bool end) {
-  int status = 0;
-  for (int i = 0; i < (end ? 1 : 2000); ++i) {
-    if (waitpid(f.pid, &status, WNOHANG) == f.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(f.pid, SIGKILL);
-  waitpid(f.pid, &status, 0);
-  return -1;
+Background StartFirst(const std::string& program, const fs::path& dir) {
+  WriteFile((dir / "first.script").string(), "set script.grace 30000\n");
+  return StartProgram(ProgramPath(program), {"run"},
+                      {{"BOARD_DIR", dir.string()},
+                       {"BOARD_SCRIPT", (dir / "first.script").string()},
+                       {"BOARD_CLOCK", "real"}},
+                      (dir / "first.out").string());
 }
 
 TEST(FrameworkStartUp, AShellProgramsSecondStartBringsTheFirstForwardAndEnds) {
   fs::path dir = FreshDir("one-copy");
-  First first = StartFirst("mfc_shell_probe", dir);
-  ASSERT_TRUE(WaitForOutput(first, "ready\n")) << ReadFile(first.out.string());
+  Background first = StartFirst("mfc_shell_probe", dir);
+  ASSERT_TRUE(WaitForText(first.out, "ready\n")) << ReadFile(first.out);
   auto second = RunProgram(ProgramPath("mfc_shell_probe"), {}, {{"BOARD_DIR", dir.string()}}, 30);
   EXPECT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(second.out, "constructed, AfxGetApp is the object\ndestroyed\n") << "no InitInstance in the second";
-  EXPECT_TRUE(WaitForOutput(first, "main window brought forward\n"));
-  EXPECT_EQ(Reap(first, false), 7);
+  EXPECT_TRUE(WaitForText(first.out, "main window brought forward\n"));
+  EXPECT_EQ(Reap(first), 7);
 }
 
 TEST(FrameworkStartUp, OtherProgramsRunAsManyCopiesAsStarted) {
   fs::path dir = FreshDir("two-copies");
-  First first = StartFirst("mfc_app_probe", dir);
-  ASSERT_TRUE(WaitForOutput(first, "ready\n")) << ReadFile(first.out.string());
+  Background first = StartFirst("mfc_app_probe", dir);
+  ASSERT_TRUE(WaitForText(first.out, "ready\n")) << ReadFile(first.out);
   auto second = RunProgram(ProgramPath("mfc_app_probe"), {}, {{"BOARD_DIR", dir.string()}}, 30);
   EXPECT_EQ(second.exitCode, 7) << second.err;
   EXPECT_EQ(second.out, Steps("mfc_app_probe", "ExitInstance\n"));
-  EXPECT_EQ(ReadFile(first.out.string()).find("brought forward"), std::string::npos);
+  EXPECT_EQ(ReadFile(first.out).find("brought forward"), std::string::npos);
   Reap(first, true);
 }
 

@@ -9,15 +9,13 @@
 
 #include "board/faults.h"
 #include "support/board_fixture.h"
+#include "support/run_program.h"
 
 namespace {
 
 class CFileTest : public testing_support::BoardTest {
  protected:
-  std::string HostText(const char* name) {
-    std::ifstream in(dir_ / "fs" / name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::string HostText(const char* name) { return testing_support::ReadFile(dir_ / "fs" / name); }
   void PutHost(const char* name, const std::string& text) { std::ofstream(dir_ / "fs" / name, std::ios::binary) << text; }
 };
 

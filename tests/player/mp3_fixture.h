@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/run_program.h"
 
 namespace player_test {
 
@@ -37,8 +37,8 @@ inline std::vector<uint8_t> TonesMp3(const std::filesystem::path& dir, const std
   sf_close(f);
   std::string command = "lame --quiet -b " + std::to_string(kbps) + " '" + wav.string() + "' '" + mp3.string() + "'";
   if (std::system(command.c_str()) != 0) return {};
-  std::ifstream in(mp3, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::string bytes = testing_support::ReadFile(mp3);
+  return {bytes.begin(), bytes.end()};
 }
 
 // A stereo sine of `hz` lasting `seconds`.

@@ -1,9 +1,8 @@
 #include "player/player_fixture.h"
 
-#include <fstream>
-
 #include "board/faults.h"
 #include "board/trace.h"
+#include "support/run_program.h"
 #include "user/api.h"
 #include "user/dialogs.h"
 
@@ -12,8 +11,6 @@ namespace {
 
 constexpr UINT_PTR kStepTimer = 0x5E9;
 
-struct WatchdogFired {};
-
 // The application the dialog runs under: message boxes are captioned with its name.
 CWinApp testApp(_T("sonvale"));
 
@@ -21,8 +18,7 @@ CWinApp testApp(_T("sonvale"));
 
 void PlayerTest::WriteBoardFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(dir_ / "fs");
-  std::ofstream out(dir_ / "fs" / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  testing_support::WriteFile(dir_ / "fs" / name, std::string(bytes.begin(), bytes.end()));
 }
 
 void PlayerTest::WriteCountingFile(const std::string& name, size_t size) {
@@ -70,14 +66,11 @@ END_MESSAGE_MAP()
 INT_PTR StepDlg::Run(std::vector<Step> steps, board::Millis limit) {
   steps_ = std::move(steps);
   next_ = 0;
-  board::EventId watchdog = board::After(limit, [limit] {
-    ADD_FAILURE() << "watchdog: the dialog still ran after " << limit << " ms of board time";
-    throw WatchdogFired{};
-  });
+  board::EventId watchdog = testing_support::ArmWatchdog(limit, "the dialog");
   INT_PTR result = -1;
   try {
     result = DoModal();
-  } catch (const WatchdogFired&) {
+  } catch (const testing_support::WatchdogFired&) {
   }
   board::Cancel(watchdog);
   return result;

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_fixture.h"
 #include "player/mp3_fixture.h"
 #include "support/board_fixture.h"
 #include "support/png_image.h"
 #include "support/run_program.h"
+#include "support/sound.h"
 
 namespace {
 
-using audio_test::Power;
+using testing_support::Power;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 
@@ -47,7 +47,7 @@ class PlayerScenario : public ::testing::Test {
         lines.push_back(line.substr(line.find("SNV0: ")));
     return lines;
   }
-  double ToneAt(const audio_test::Sound& s, double from, double to) { return Power(s.Channel(0, from, to), 440, s.rate); }
+  double ToneAt(const testing_support::Sound& s, double from, double to) { return Power(s.Channel(0, from, to), 440, s.rate); }
   std::filesystem::path dir_;
 };
 
@@ -67,11 +67,11 @@ TEST_F(PlayerScenario, PlaysATonedFileToItsEnd) {
             std::string::npos)
       << all;
   // The tone sounds from the file's choice at 0.7 s for the file's three seconds.
-  audio_test::Sound s = audio_test::ReadSound(dir_ / "board" / "speaker.wav");
+  testing_support::Sound s = testing_support::ReadSound(dir_ / "board" / "speaker.wav");
   ASSERT_EQ(s.rate, 44100);
-  EXPECT_LT(audio_test::Peak(s.Channel(0, 0.0, 0.65)), 0.01);
+  EXPECT_LT(testing_support::Peak(s.Channel(0, 0.0, 0.65)), 0.01);
   EXPECT_GT(ToneAt(s, 0.8, 3.6), 0.04);
-  EXPECT_LT(audio_test::Peak(s.Channel(0, 3.8, 5.0)), 0.01);
+  EXPECT_LT(testing_support::Peak(s.Channel(0, 3.8, 5.0)), 0.01);
   // A person can see it: the dialog on the screen while it played.
   EXPECT_TRUE(std::filesystem::exists(dir_ / "board" / "playing.png"));
 }
@@ -80,7 +80,7 @@ TEST_F(PlayerScenario, PausePlayStopAndOpenAgain) {
   ASSERT_FALSE(PutTone(4.0).empty());
   RunResult r = Run("controls.script");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  audio_test::Sound s = audio_test::ReadSound(dir_ / "board" / "speaker.wav");
+  testing_support::Sound s = testing_support::ReadSound(dir_ / "board" / "speaker.wav");
   ASSERT_EQ(s.rate, 44100);
   struct Stretch {
     double from, to;
@@ -115,7 +115,7 @@ TEST_F(PlayerScenario, AFailingCloseIsReportedAndThePlayerGoesOn) {
     if (line.rfind("[MessageBox]", 0) == 0) boxes.push_back(line);
   EXPECT_EQ(boxes, std::vector<std::string>(2, "[MessageBox] sonvale: A file operation failed. (error 31)")) << r.err;
   // The file chosen after them plays.
-  audio_test::Sound s = audio_test::ReadSound(dir_ / "board" / "speaker.wav");
+  testing_support::Sound s = testing_support::ReadSound(dir_ / "board" / "speaker.wav");
   ASSERT_EQ(s.rate, 44100);
   EXPECT_GT(Power(s.Channel(0, 4.0, 6.0), 660, s.rate), 0.04);
 }

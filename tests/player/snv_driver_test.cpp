@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/audio_fixture.h"
 #include "board/clock.h"
 #include "board/faults.h"
 #include "board/settings.h"
@@ -17,14 +16,13 @@
 #include "devices/speaker.h"
 #include "player/mp3_fixture.h"
 #include "support/board_fixture.h"
+#include "support/sound.h"
 
 namespace {
 
 namespace snv = devices::snv;
-using audio_test::Power;
-using audio_test::ReadSound;
-
-struct WatchdogFired {};
+using testing_support::Power;
+using testing_support::ReadSound;
 
 // The program's side of the protocol, as the player does it: its three driver words with
 // the profile after them, a data length, and a feeder that answers each data request
@@ -119,10 +117,7 @@ class SnvTest : public testing_support::BoardTest {
   // Runs the client's message loop for `ms` of board time.
   void Pump(board::Millis ms) {
     ASSERT_NE(SetTimer(window_, 99, ms, nullptr), 0u);
-    auto watchdog = board::After(ms + 60000, [] {
-      ADD_FAILURE() << "watchdog: the loop outlived its timer";
-      throw WatchdogFired{};
-    });
+    auto watchdog = testing_support::ArmWatchdog(ms + 60000);
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {
       if (m.message == WM_TIMER && m.wParam == 99) break;
@@ -137,11 +132,11 @@ class SnvTest : public testing_support::BoardTest {
       if (r.code == snv::kWrite && r.error == 0) words.push_back(r.words);
     return words;
   }
-  audio_test::Sound Speaker() {
+  testing_support::Sound Speaker() {
     devices::speaker::Render();
     return ReadSound(dir_ / "speaker.wav");
   }
-  double ToneAt(const audio_test::Sound& s, double hz, double from, double to) {
+  double ToneAt(const testing_support::Sound& s, double hz, double from, double to) {
     return Power(s.Channel(0, from, to), hz, s.rate);
   }
 
@@ -248,12 +243,12 @@ TEST_F(SnvTest, PlaysAToneChunkByChunkAndSaysWhenItHasPlayedOut) {
   EXPECT_TRUE(s.endOfData);
 
   // The tone sounds from "play" for the file's duration, then silence.
-  audio_test::Sound sound = Speaker();
+  testing_support::Sound sound = Speaker();
   ASSERT_EQ(sound.rate, 44100);
-  EXPECT_LT(audio_test::Peak(sound.Channel(0, 0.1, start - 0.01)), 0.01);
+  EXPECT_LT(testing_support::Peak(sound.Channel(0, 0.1, start - 0.01)), 0.01);
   EXPECT_GT(ToneAt(sound, 440, start + 0.1, start + kSeconds - 0.1), 0.04);
   EXPECT_GT(ToneAt(sound, 440, start + kSeconds - 0.5, start + kSeconds - 0.05), 0.04) << "the tail was lost";
-  EXPECT_LT(audio_test::Peak(sound.Channel(0, start + kSeconds + 0.05, start + kSeconds + 0.9)), 0.01);
+  EXPECT_LT(testing_support::Peak(sound.Channel(0, start + kSeconds + 0.05, start + kSeconds + 0.9)), 0.01);
   // Its profile: requests about a chunk's playing time apart, all of it played.
   EXPECT_EQ(client_.profile.intrTotal, uint32_t(client_.needs));
   EXPECT_NEAR(client_.profile.intrPeriodAvg, 1150, 60);
@@ -285,7 +280,7 @@ TEST_F(SnvTest, PauseHoldsTheSoundAndTheRequestsStopSilencesAndOpenStartsOver) {
   EXPECT_EQ(client_.ends, 1);
   EXPECT_NEAR(client_.endAt, 7500, 50);
 
-  audio_test::Sound s = Speaker();
+  testing_support::Sound s = Speaker();
   struct Stretch {
     double from, to, hz;
     bool sounds;
@@ -320,7 +315,7 @@ TEST_F(SnvTest, AnAnswerThatComesLateLeavesAGapAndLosesNothing) {
   EXPECT_EQ(client_.ends, 1);
   EXPECT_NEAR(snv::LoadedState()->framesPlayed / 44100.0, 4.0, 0.03);
   EXPECT_NEAR(client_.endAt / 1000.0, 4.0 + (3.3 - dry), 0.03);
-  audio_test::Sound sound = Speaker();
+  testing_support::Sound sound = Speaker();
   EXPECT_GT(Power(sound.Channel(0, 0.1, dry - 0.1), 440, sound.rate), 0.04);
   EXPECT_LT(Power(sound.Channel(0, dry + 0.05, 3.25), 440, sound.rate), 0.001);
   EXPECT_GT(Power(sound.Channel(0, 3.35, 4.9), 440, sound.rate), 0.04);
@@ -335,7 +330,7 @@ TEST_F(SnvTest, PlayAfterStopGoesOnWithTheNextDataNotWhatWasDecoded) {
   Pump(1000);
   ASSERT_TRUE(Send(snv::kPlay, nullptr, 0));  // the client goes on with its third chunk
   Pump(500);
-  audio_test::Sound s = Speaker();
+  testing_support::Sound s = Speaker();
   EXPECT_GT(ToneAt(s, 440, 0.1, 0.9), 0.04);
   EXPECT_LT(ToneAt(s, 440, 2.05, 2.45), 0.001) << "what was decoded before the stop still played";
   EXPECT_GT(ToneAt(s, 880, 2.05, 2.45), 0.04);

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,48 +17,47 @@
 
 #include <windows.h>
 
-#include "audio/audio_fixture.h"
 #include "startup/parts.h"
 #include "support/board_fixture.h"
 #include "support/png_image.h"
 #include "support/run_program.h"
+#include "support/sound.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::FreshDir;
+using testing_support::Le16;
+using testing_support::Le32;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
 using testing_support::RunResult;
-
-uint32_t U32(const std::string& b, size_t at) {
-  return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
-}
-uint32_t U16(const std::string& b, size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; }
+using Bytes = std::vector<uint8_t>;
 
 // The 44-byte header of a mono PCM recording, field by field.
-void ExpectHeader(const std::string& file, uint32_t rate, uint32_t bits, uint32_t dataBytes) {
+void ExpectHeader(const Bytes& file, uint32_t rate, uint32_t bits, uint32_t dataBytes) {
   ASSERT_GE(file.size(), 44u);
-  EXPECT_EQ(file.substr(0, 4), "RIFF");
-  EXPECT_EQ(U32(file, 4), dataBytes + 36);
-  EXPECT_EQ(file.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(U32(file, 16), 16u);
-  EXPECT_EQ(U16(file, 20), 1u);  // PCM
-  EXPECT_EQ(U16(file, 22), 1u);  // mono
-  EXPECT_EQ(U32(file, 24), rate);
-  EXPECT_EQ(U32(file, 28), rate * bits / 8);
-  EXPECT_EQ(U16(file, 32), bits / 8);
-  EXPECT_EQ(U16(file, 34), bits);
-  EXPECT_EQ(file.substr(36, 4), "data");
-  EXPECT_EQ(U32(file, 40), dataBytes);
+  auto tag = [&](size_t at, size_t n) { return std::string(file.begin() + at, file.begin() + at + n); };
+  EXPECT_EQ(tag(0, 4), "RIFF");
+  EXPECT_EQ(Le32(file, 4), dataBytes + 36);
+  EXPECT_EQ(tag(8, 8), "WAVEfmt ");
+  EXPECT_EQ(Le32(file, 16), 16u);
+  EXPECT_EQ(Le16(file, 20), 1u);  // PCM
+  EXPECT_EQ(Le16(file, 22), 1u);  // mono
+  EXPECT_EQ(Le32(file, 24), rate);
+  EXPECT_EQ(Le32(file, 28), rate * bits / 8);
+  EXPECT_EQ(Le16(file, 32), bits / 8);
+  EXPECT_EQ(Le16(file, 34), bits);
+  EXPECT_EQ(tag(36, 4), "data");
+  EXPECT_EQ(Le32(file, 40), dataBytes);
 }
 
 // The samples of a recording as floats in -1..1.
-std::vector<float> Samples(const std::string& file, int bits) {
+std::vector<float> Samples(const Bytes& file, int bits) {
   std::vector<float> x;
   for (size_t i = 44; i + bits / 8 <= file.size(); i += bits / 8)
-    x.push_back(bits == 8 ? (uint8_t(file[i]) - 128) / 128.0f : int16_t(U16(file, i)) / 32768.0f);
+    x.push_back(bits == 8 ? (file[i] - 128) / 128.0f : int16_t(Le16(file, i)) / 32768.0f);
   return x;
 }
 
@@ -77,8 +75,8 @@ class RecordScenario : public ::testing::Test {
     return RunProgram(ProgramPath("record"), {}, env);
   }
   // Power of 440 Hz in the speaker's left channel over a stretch of board time.
-  double SpeakerTone(const audio_test::Sound& s, double from, double to) {
-    return audio_test::Power(s.Channel(0, from, to), 440, s.rate);
+  double SpeakerTone(const testing_support::Sound& s, double from, double to) {
+    return testing_support::Power(s.Channel(0, from, to), 440, s.rate);
   }
   fs::path dir_;
 };
@@ -98,15 +96,16 @@ TEST_P(RecordTone, TenSecondsSavedAndPlayed) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err.find("[MessageBox]"), std::string::npos) << r.err;
 
-  std::string file = ReadFile((Board() / "fs/Record0.wav").string());
+  std::string text = ReadFile((Board() / "fs/Record0.wav").string());
+  Bytes file(text.begin(), text.end());
   uint32_t dataBytes = c.rate * 10 * (c.bits / 8);
   ASSERT_EQ(file.size(), 44 + dataBytes) << r.err;
   ExpectHeader(file, c.rate, c.bits, dataBytes);
   auto recorded = Samples(file, c.bits);
-  EXPECT_GT(audio_test::Power(recorded, 440, c.rate), 0.01) << "the microphone's tone is in the file";
+  EXPECT_GT(testing_support::Power(recorded, 440, c.rate), 0.01) << "the microphone's tone is in the file";
   EXPECT_FALSE(fs::exists(Board() / "fs/Record1.wav"));
 
-  auto speaker = audio_test::ReadSound(Board() / "speaker.wav");
+  auto speaker = testing_support::ReadSound(Board() / "speaker.wav");
   ASSERT_EQ(speaker.rate, 44100);
   // The program ends with the output still open (Playing): the file keeps what sounded
   // before the end too.
@@ -120,9 +119,9 @@ TEST_P(RecordTone, TenSecondsSavedAndPlayed) {
   const Sound sounds[] = {{"the start sound", 0.5, 0.6, 440, 880}, {"the stop sound", 10.66, 10.75, 880, 440}};
   for (const Sound& s : sounds) {
     auto stretch = speaker.Channel(0, s.from, s.to);
-    double heard = audio_test::Power(stretch, s.heard, speaker.rate);
+    double heard = testing_support::Power(stretch, s.heard, speaker.rate);
     EXPECT_GT(heard, 0.01) << s.what;
-    EXPECT_LT(audio_test::Power(stretch, s.silent, speaker.rate), heard / 100) << s.what;
+    EXPECT_LT(testing_support::Power(stretch, s.silent, speaker.rate), heard / 100) << s.what;
   }
   EXPECT_LT(SpeakerTone(speaker, 1.0, 10.0), 1e-4) << "nothing sounds while recording";
   double played = SpeakerTone(speaker, 12.0, 21.0);
@@ -227,11 +226,7 @@ TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
 // Waits, at most 20 s, until the board's list of windows shown to other processes holds
 // a line with `entry`.
 bool WaitForListedWindow(const fs::path& board, const std::string& entry) {
-  for (int i = 0; i < 1000; ++i) {
-    if (ReadFile((board / "peers" / "windows").string()).find(entry) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return testing_support::WaitForText((board / "peers" / "windows").string(), entry);
 }
 
 // A second start finds the running recorder, brings it (with its open dialog) to the

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <commctrl.h>
 
@@ -14,6 +12,7 @@
 #include "recording_files.h"
 #include "resource.h"
 #include "shared_state.h"
+#include "support/run_program.h"
 #include "transport.h"
 #include "wave_devices.h"
 
@@ -109,13 +108,6 @@ void RecorderTest::StartMainWindow() {
   ASSERT_NE(main_, nullptr);
 }
 
-void RecorderTest::ArmWatchdog(board::Millis ms) {
-  board::After(ms, [ms] {
-    ADD_FAILURE() << "watchdog: the loop still ran after " << ms << " ms of board time";
-    throw WatchdogFired{};
-  });
-}
-
 void RecorderTest::Pump(board::Millis ms) {
   // A private message marks the end of the stretch, so the window's own WM_QUIT is not
   // taken for it.
@@ -177,68 +169,12 @@ int RecorderTest::SliderPos() const { return static_cast<int>(SendMessageW(Item(
 
 void RecorderTest::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
   std::filesystem::create_directories(dir_ / "fs");
-  std::ofstream out(FilePath(name), std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  testing_support::WriteFile(FilePath(name), std::string(bytes.begin(), bytes.end()));
 }
 
 std::vector<uint8_t> RecorderTest::ReadFile(const std::string& name) const {
-  std::ifstream in(FilePath(name), std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-namespace {
-
-struct Bytes {
-  std::vector<uint8_t> b;
-  void Put(uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void Tag(const char* t) { b.insert(b.end(), t, t + 4); }
-};
-
-}  // namespace
-
-std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill, uint16_t channels,
-                              uint16_t tag) {
-  Bytes w;
-  uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-  w.Tag("RIFF"), w.Put(dataBytes + 36, 4), w.Tag("WAVE"), w.Tag("fmt "), w.Put(16, 4), w.Put(tag, 2),
-      w.Put(channels, 2), w.Put(rate, 4), w.Put(rate * align, 4), w.Put(align, 2), w.Put(bits, 2), w.Tag("data"),
-      w.Put(dataBytes, 4);
-  w.b.resize(w.b.size() + dataBytes, fill);
-  return w.b;
-}
-
-std::vector<uint8_t> ExtensibleWaveFile(uint32_t rate, uint16_t bits, uint16_t channels, uint16_t subformat,
-                                        uint32_t dataBytes, uint8_t fill) {
-  Bytes w;
-  uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-  w.Tag("RIFF"), w.Put(dataBytes + 60, 4), w.Tag("WAVE"), w.Tag("fmt "), w.Put(40, 4), w.Put(0xFFFE, 2),
-      w.Put(channels, 2), w.Put(rate, 4), w.Put(rate * align, 4), w.Put(align, 2), w.Put(bits, 2);
-  w.Put(22, 2), w.Put(bits, 2), w.Put(channels == 2 ? 3 : 4, 4);  // extra size, valid bits, speaker mask
-  // The subformat GUID: its first word is the format tag, then the fixed tail.
-  const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-  w.Put(subformat, 2);
-  w.b.insert(w.b.end(), tail, tail + 14);
-  w.Tag("data"), w.Put(dataBytes, 4);
-  w.b.resize(w.b.size() + dataBytes, fill);
-  return w.b;
-}
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
-void ExpectLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual, const char* file,
-                 int line) {
-  if (expected == actual) return;
-  std::ostringstream s;
-  s << "expected:\n";
-  for (const auto& e : expected) s << "    " << e << "\n";
-  s << "actual:\n";
-  for (const auto& a : actual) s << "    " << a << "\n";
-  ADD_FAILURE_AT(file, line) << s.str();
+  std::string bytes = testing_support::ReadFile(FilePath(name));
+  return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace recorder_test

@@ -15,6 +15,8 @@
 
 #include "board/clock.h"
 #include "support/board_fixture.h"
+#include "support/expect_lines.h"
+#include "support/sound.h"
 
 namespace recorder_test {
 
@@ -33,8 +35,6 @@ class RecorderTest : public testing_support::BoardTest {
 
   // Runs the program's message loop (with its accelerators) for `ms` of board time.
   void Pump(board::Millis ms);
-  // Fails the test and ends the loop it runs in when board time reaches `ms` from now.
-  void ArmWatchdog(board::Millis ms);
   HWND Item(int id) const { return GetDlgItem(main_, id); }
   // The message boxes shown since the last call, as "caption: text".
   std::vector<std::string> TakeBoxes();
@@ -59,21 +59,10 @@ class RecorderTest : public testing_support::BoardTest {
   bool scripted_ = false;
 };
 
-struct WatchdogFired {};
-
-// A RIFF/WAVE file as the recorder writes it, with `data` bytes of samples after it; or
-// of another format tag and channel count.
-std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill = 0x80,
-                              uint16_t channels = 1, uint16_t tag = 1);
-// The same with the 68-byte extensible header (WAVE_FORMAT_EXTENSIBLE) naming `subformat`.
-std::vector<uint8_t> ExtensibleWaveFile(uint32_t rate, uint16_t bits, uint16_t channels, uint16_t subformat,
-                                        uint32_t dataBytes, uint8_t fill);
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at);
-uint16_t Le16(const std::vector<uint8_t>& b, size_t at);
-
-// The one comparator: expected against actual, line by line.
-void ExpectLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual, const char* file,
-                 int line);
-#define EXPECT_LINES(expected, actual) ::recorder_test::ExpectLines(expected, actual, __FILE__, __LINE__)
+// WAV files as the recorder writes them, and their fields.
+using testing_support::ExtensibleWaveFile;
+using testing_support::Le16;
+using testing_support::Le32;
+using testing_support::WaveFile;
 
 }  // namespace recorder_test

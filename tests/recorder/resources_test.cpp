@@ -10,35 +10,23 @@
 #include "gdi/dc.h"
 #include "resource.h"
 #include "support/board_fixture.h"
+#include "support/resource_data.h"
 #include "user/resources.h"
 
 namespace {
 
+using testing_support::Ordinal;
+using testing_support::ResourceData;
+using testing_support::Text;
 using user::res::NameOrId;
-
-NameOrId Ordinal(WORD n) { return NameOrId{false, n, {}}; }
-NameOrId Text(const char16_t* t) { return NameOrId{true, 0, t}; }
-
-std::string Describe(const NameOrId& id) {
-  if (!id.isText) return "#" + std::to_string(id.ordinal);
-  return std::string(id.text.begin(), id.text.end());
-}
 
 class RecordResources : public testing_support::BoardTest {
  protected:
   HINSTANCE inst_ = GetModuleHandleW(nullptr);
 
-  user::res::Bytes Data(LPCWSTR name, LPCWSTR type) {
-    HRSRC found = FindResourceW(inst_, name, type);
-    EXPECT_NE(found, nullptr) << GetLastError();
-    if (!found) return {};
-    auto data = static_cast<const uint8_t*>(LockResource(LoadResource(inst_, found)));
-    return {data, SizeofResource(inst_, found)};
-  }
-
   user::res::DialogTemplate Dialog(int id) {
     user::res::DialogTemplate t;
-    EXPECT_EQ(user::res::ParseDialogTemplate(Data(MAKEINTRESOURCEW(id), RT_DIALOG), &t), 0u) << id;
+    EXPECT_EQ(user::res::ParseDialogTemplate(ResourceData(MAKEINTRESOURCEW(id), RT_DIALOG), &t), 0u) << id;
     return t;
   }
 };
@@ -152,7 +140,7 @@ TEST_F(RecordResources, ButtonBitmapsSizesDepthsAndPictures) {
 
 TEST_F(RecordResources, IconGroupOfTwoSixteenColourWindows) {
   // The group: a 32 x 32 and a 16 x 16 image, 16 colours each.
-  auto group = Data(MAKEINTRESOURCEW(IDI_RECORD), RT_GROUP_ICON);
+  auto group = ResourceData(MAKEINTRESOURCEW(IDI_RECORD), RT_GROUP_ICON);
   ASSERT_EQ(group.size(), 6u + 2 * 14);
   EXPECT_EQ(group[4] | group[5] << 8, 2);
   for (int i = 0; i < 2; ++i) {
@@ -196,8 +184,8 @@ void ExpectItems(const user::res::DialogTemplate& t, const std::vector<ExpectedI
     const auto& item = t.items[i];
     const auto& e = expected[i];
     EXPECT_EQ(item.id, e.id) << i;
-    EXPECT_EQ(Describe(item.windowClass), Describe(e.cls)) << i;
-    EXPECT_EQ(Describe(item.text), Describe(e.text)) << i;
+    EXPECT_EQ(item.windowClass, e.cls) << i;
+    EXPECT_EQ(item.text, e.text) << i;
     EXPECT_EQ(item.style, e.style) << i;
     EXPECT_EQ(std::vector<short>({item.x, item.y, item.cx, item.cy}), std::vector<short>({e.x, e.y, e.cx, e.cy})) << i;
   }
@@ -251,8 +239,8 @@ TEST_F(RecordResources, DialogTemplates) {
     EXPECT_TRUE(t.hasFont);
     EXPECT_EQ(t.pointSize, c.pointSize);
     EXPECT_EQ(t.typeface, u"System");
-    EXPECT_EQ(Describe(t.menu), "#0");
-    EXPECT_EQ(Describe(t.windowClass), "#0");
+    EXPECT_EQ(t.menu, Ordinal(0));
+    EXPECT_EQ(t.windowClass, Ordinal(0));
     ExpectItems(t, c.items);
   }
 }

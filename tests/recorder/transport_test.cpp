@@ -7,13 +7,13 @@
 
 #include <commctrl.h>
 
-#include "audio/audio_fixture.h"
 #include "audio/wave_devices.h"
 #include "devices/speaker.h"
 #include "recorder_fixture.h"
 #include "recording_files.h"
 #include "resource.h"
 #include "shared_state.h"
+#include "support/sound.h"
 #include "transport.h"
 #include "wave_devices.h"
 
@@ -123,8 +123,8 @@ TEST_F(Transport, TimeAndSizeAtTheEdges) {
   std::vector<uint8_t> file = ReadFile("Record0.wav");
   std::vector<float> samples;
   for (size_t i = 44; i < file.size(); ++i) samples.push_back((file[i] - 128) / 128.0f);
-  EXPECT_GT(audio_test::Power(samples, 440, 11025), 0.01);
-  EXPECT_LT(audio_test::Power(samples, 1000, 11025), 0.001);
+  EXPECT_GT(testing_support::Power(samples, 440, 11025), 0.01);
+  EXPECT_LT(testing_support::Power(samples, 1000, 11025), 0.001);
 }
 
 TEST_F(Transport, ARecordingKeepsTheFormatItStartedWith) {
@@ -401,10 +401,10 @@ TEST_F(Transport, ALoadFreesTheAudioOnlyAfterTheOutputLetGoOfIt) {
   StartPlayback(main_);
   g_player.Close();
   devices::speaker::Render();
-  audio_test::Sound s = audio_test::ReadSound(dir_ / "speaker.wav");
+  testing_support::Sound s = testing_support::ReadSound(dir_ / "speaker.wav");
   auto played = s.Channel(0, start + 0.05, start + 0.55);
-  EXPECT_GT(audio_test::Power(played, 440, s.rate), 0.01) << "the recording, up to the load";
-  EXPECT_LT(audio_test::Peak(s.Channel(0, start + 0.62, start + 1.0)), 0.01) << "then the silent song";
+  EXPECT_GT(testing_support::Power(played, 440, s.rate), 0.01) << "the recording, up to the load";
+  EXPECT_LT(testing_support::Peak(s.Channel(0, start + 0.62, start + 1.0)), 0.01) << "then the silent song";
 }
 
 TEST_F(Transport, TheRateOfTheRecordingPlaysAfterTheSettingChanged) {

@@ -8,37 +8,23 @@
 
 #include "gdi/dc.h"
 #include "support/board_fixture.h"
+#include "support/resource_data.h"
+#include "support/run_program.h"
 #include "test_images.h"
 #include "test_resource.h"
 #include "user/resources.h"
 
-namespace user::res {
-// Prints an ordinal as #n and a text as itself, for failing comparisons.
-void PrintTo(const NameOrId& id, std::ostream* out) {
-  if (!id.isText) *out << "#" << id.ordinal;
-  else *out << '"' << std::string(id.text.begin(), id.text.end()) << '"';
-}
-}  // namespace user::res
-
 namespace {
 
+using testing_support::Ordinal;
+using testing_support::ResourceData;
+using testing_support::Text;
 using user::res::NameOrId;
 
 class Resources : public testing_support::BoardTest {
  protected:
   HINSTANCE inst_ = GetModuleHandleW(nullptr);
-
-  user::res::Bytes Data(LPCWSTR name, LPCWSTR type) {
-    HRSRC found = FindResourceW(inst_, name, type);
-    EXPECT_NE(found, nullptr) << GetLastError();
-    if (!found) return {};
-    auto data = static_cast<const uint8_t*>(LockResource(LoadResource(inst_, found)));
-    return {data, SizeofResource(inst_, found)};
-  }
 };
-
-NameOrId Ordinal(WORD n) { return NameOrId{false, n, {}}; }
-NameOrId Text(const char16_t* t) { return NameOrId{true, 0, t}; }
 
 TEST_F(Resources, StringsAcrossBlocks) {
   struct Case {
@@ -195,6 +181,24 @@ TEST_F(Resources, BitmapsOfEveryDepthAndRowOrder) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
+// The compiler drops a .bmp file's own header; other readers go by it: its size and where
+// the rows start, which is right after the colour table or masks, the rows filling the rest.
+TEST(BitmapFiles, TheFileHeaderCountsTheFileAndPointsAtTheRows) {
+  for (const auto& b : test_images::kBitmaps) {
+    SCOPED_TRACE(b.file);
+    std::string file = testing_support::ReadFile(std::string(TEST_IMAGES_DIR) + "/" + b.file);
+    ASSERT_GE(file.size(), 14u);
+    auto le32 = [&](size_t at) {
+      return uint32_t(uint8_t(file[at])) | uint8_t(file[at + 1]) << 8 | uint8_t(file[at + 2]) << 16 |
+             uint32_t(uint8_t(file[at + 3])) << 24;
+    };
+    EXPECT_EQ(file.substr(0, 2), "BM");
+    EXPECT_EQ(le32(2), file.size());
+    size_t rows = (size_t(b.spec.width) * b.spec.bits + 31) / 32 * 4 * b.spec.height;
+    EXPECT_EQ(le32(10), file.size() - rows);
+  }
+}
+
 TEST_F(Resources, IconShowsTheBestImageOfItsGroup) {
   struct Case {
     LPCWSTR name;
@@ -225,7 +229,7 @@ TEST_F(Resources, IconShowsTheBestImageOfItsGroup) {
 
 TEST_F(Resources, ExtendedDialogTemplate) {
   user::res::DialogTemplate t;
-  ASSERT_EQ(user::res::ParseDialogTemplate(Data(MAKEINTRESOURCEW(IDD_ABOUTBOX), RT_DIALOG), &t), 0u);
+  ASSERT_EQ(user::res::ParseDialogTemplate(ResourceData(MAKEINTRESOURCEW(IDD_ABOUTBOX), RT_DIALOG), &t), 0u);
   EXPECT_TRUE(t.extended);
   EXPECT_EQ(t.style, static_cast<DWORD>(DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU));
   EXPECT_EQ(t.exStyle, static_cast<DWORD>(WS_EX_CAPTIONOKBTN));
@@ -264,7 +268,7 @@ TEST_F(Resources, ExtendedDialogTemplate) {
     EXPECT_TRUE(item.creationData.empty()) << i;
   }
 
-  ASSERT_EQ(user::res::ParseDialogTemplate(Data(MAKEINTRESOURCEW(IDD_CLASSY), RT_DIALOG), &t), 0u);
+  ASSERT_EQ(user::res::ParseDialogTemplate(ResourceData(MAKEINTRESOURCEW(IDD_CLASSY), RT_DIALOG), &t), 0u);
   EXPECT_EQ(t.windowClass, Text(u"PANELCLASS"));
   EXPECT_EQ(t.menu, Ordinal(IDR_MAINMENU));
   EXPECT_EQ(t.x, 100);
@@ -273,7 +277,7 @@ TEST_F(Resources, ExtendedDialogTemplate) {
 }
 
 TEST_F(Resources, PlainDialogTemplateInItsLanguage) {
-  auto data = Data(MAKEINTRESOURCEW(IDD_PANEL), RT_DIALOG);
+  auto data = ResourceData(MAKEINTRESOURCEW(IDD_PANEL), RT_DIALOG);
   user::res::DialogTemplate t;
   ASSERT_EQ(user::res::ParseDialogTemplate(data, &t), 0u);
   EXPECT_FALSE(t.extended);
@@ -306,15 +310,15 @@ TEST_F(Resources, PlainDialogTemplateInItsLanguage) {
 TEST_F(Resources, CustomTypesByNameAndLanguageChoice) {
   // Names and types compare without regard to case.
   for (const char16_t* name : {u"HI_RES_AWARE", u"hi_res_aware"}) {
-    auto data = Data(name, u"ceux");
+    auto data = ResourceData(name, u"ceux");
     ASSERT_EQ(data.size(), 2u);
     EXPECT_EQ(data[0] | data[1] << 8, 1);
   }
   // Resource 300 exists in German and English: the board's English one is found.
-  auto data = Data(u"#300", RT_RCDATA);
+  auto data = ResourceData(u"#300", RT_RCDATA);
   EXPECT_EQ(std::string(data.begin(), data.end()), "en");
 
-  auto version = Data(MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+  auto version = ResourceData(MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
   const uint8_t signature[] = {0xBD, 0x04, 0xEF, 0xFE};
   EXPECT_NE(std::search(version.begin(), version.end(), std::begin(signature), std::end(signature)), version.end());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/clock.h"
+#include "board/screen.h"
 #include "board/trace.h"
 #include "startup/parts.h"
 
@@ -41,6 +42,18 @@ std::filesystem::path FreshDir(const std::string& name) {
   std::filesystem::create_directories(dir);
   Made().folders.emplace_back(getpid(), dir);
   return dir;
+}
+
+board::EventId ArmWatchdog(board::Millis ms, const std::string& what) {
+  return board::After(ms, [ms, what] {
+    ADD_FAILURE() << "watchdog: " << what << " still ran after " << ms << " ms of board time";
+    throw WatchdogFired{};
+  });
+}
+
+uint32_t OnScreen(uint32_t rgb) {
+  auto f = board::TheScreen().Format();
+  return board::Screen::Unpack(f, board::Screen::Pack(f, rgb));
 }
 
 void BoardTest::SetUp() {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace testing_support {
 namespace {
@@ -60,6 +61,22 @@ void WireChild(int out[2], int err[2]) {
   close(err[0]);
 }
 
+// In the child: the environment added to, and the program run in place of the child.
+[[noreturn]] void Exec(const std::string& path, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env) {
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(path.c_str(), argv.data());
+  std::perror(path.c_str());
+  _exit(127);
+}
+
+constexpr int kPolls = 2000;  // of 10 ms: 20 seconds
+void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
 }  // namespace
 
 RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
@@ -69,18 +86,44 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   pid_t pid = fork();
   if (pid == 0) {
     WireChild(out, err);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    std::perror(path.c_str());
-    _exit(127);
+    Exec(path, args, env);
   }
   close(out[1]);
   close(err[1]);
   return Collect(pid, out[0], err[0], timeoutSeconds);
+}
+
+Background StartProgram(const std::string& path, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env, const std::string& outFile,
+                        const std::string& errFile) {
+  Background b{-1, outFile, errFile};
+  b.pid = fork();
+  if (b.pid == 0) {
+    dup2(open("/dev/null", O_RDONLY), 0);
+    dup2(open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    if (!errFile.empty()) dup2(open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    Exec(path, args, env);
+  }
+  return b;
+}
+
+bool WaitForText(const std::string& file, const std::string& text) {
+  for (int i = 0; i < kPolls; ++i) {
+    if (ReadFile(file).find(text) != std::string::npos) return true;
+    Nap();
+  }
+  return false;
+}
+
+int Reap(const Background& program, bool now) {
+  int status = 0;
+  for (int i = 0; i < (now ? 1 : kPolls); ++i) {
+    if (waitpid(program.pid, &status, WNOHANG) == program.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Nap();
+  }
+  kill(program.pid, SIGKILL);
+  waitpid(program.pid, &status, 0);
+  return -1;
 }
 
 RunResult RunInChild(const std::function<int()>& body, int timeoutSeconds) {

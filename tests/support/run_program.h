@@ -2,6 +2,8 @@
 // printed and how it ended.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -19,6 +21,26 @@ struct RunResult {
 // standard input is empty. Gives up after `timeoutSeconds` of real time.
 RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, int timeoutSeconds = 120);
+
+// A program started in the background while the test goes on; its standard output and
+// error go to files the test reads meanwhile.
+struct Background {
+  pid_t pid = -1;
+  std::string out, err;  // the files
+};
+
+// Starts an executable as RunProgram does, but returns at once. Standard error goes to
+// `errFile`, or where the test's own goes when that is empty.
+Background StartProgram(const std::string& path, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env, const std::string& outFile,
+                        const std::string& errFile = "");
+
+// Waits, up to 20 seconds of real time, until `file` holds `text`.
+bool WaitForText(const std::string& file, const std::string& text);
+
+// Waits, up to 20 seconds of real time (not at all when `now`), for the program to end,
+// then kills it. Its exit code, or -1 when it had to be killed.
+int Reap(const Background& program, bool now = false);
 
 // Runs `body` in a forked child (fresh globals for code that runs once per process),
 // capturing its output; the child's exit code is what body returns, or what it passed

@@ -1,6 +1,5 @@
 // Programs side by side on one board: the window list under BOARD_DIR, FindWindowW and
 // SetForegroundWindow across programs, and what a dead program or a bad request leaves.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,13 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -30,66 +26,28 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Background;
 using testing_support::BoardTest;
 using testing_support::FreshDir;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
+using testing_support::Reap;
 using testing_support::RunProgram;
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using testing_support::StartProgram;
+using testing_support::WaitForText;
+using testing_support::WriteFile;
 
 // The first program runs on the real clock, so that it is still there when the second
 // comes; its output goes to files the test reads while it runs.
-struct First {
-  pid_t pid = -1;
-  fs::path out, err;
-};
-
-First StartFirst(const fs::path& dir) {
-  First f{-1, dir / "first.out", dir / "first.err"};
+Background StartFirst(const fs::path& dir) {
   fs::path script = dir / "first.script";
-  WriteText(script, "set script.grace 30000\n");
-  std::string path = ProgramPath("window_probe");
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("BOARD_DIR", dir.c_str(), 1);
-    setenv("BOARD_SCRIPT", script.c_str(), 1);
-    setenv("BOARD_CLOCK", "real", 1);
-    setenv("BOARD_TRACE", "+win", 1);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(f.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(f.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execl(path.c_str(), path.c_str(), "-first", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  f.pid = pid;
-  return f;
-}
-
-bool WaitForOutput(const First& f, const std::string& text) {
-  for (int i = 0; i < 2000; ++i) {
-    if (ReadFile(f.out.string()).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// The exit code, or -1 when the program had to be killed.
-int Reap(const First& f) {
-  int status = 0;
-  for (int i = 0; i < 2000; ++i) {
-    if (waitpid(f.pid, &status, WNOHANG) == f.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(f.pid, SIGKILL);
-  waitpid(f.pid, &status, 0);
-  return -1;
+  WriteFile(script.string(), "set script.grace 30000\n");
+  return StartProgram(ProgramPath("window_probe"), {"-first"},
+                      {{"BOARD_DIR", dir.string()},
+                       {"BOARD_SCRIPT", script.string()},
+                       {"BOARD_CLOCK", "real"},
+                       {"BOARD_TRACE", "+win"}},
+                      (dir / "first.out").string(), (dir / "first.err").string());
 }
 
 std::vector<std::string> PeersFolder(const fs::path& dir) {
@@ -114,8 +72,8 @@ TEST(TwoPrograms, TheSecondBringsTheFirstForward) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     fs::path dir = FreshDir("two");
-    First first = StartFirst(dir);
-    ASSERT_TRUE(WaitForOutput(first, "ready other\n")) << ReadFile(first.err.string());
+    Background first = StartFirst(dir);
+    ASSERT_TRUE(WaitForText(first.out, "ready other\n")) << ReadFile(first.err);
     auto second = RunProgram(ProgramPath("window_probe"), {c.mode}, BoardOf(dir), 30);
     EXPECT_EQ(second.exitCode, 0) << second.err;
     // Only FindWindowW, IsWindow and SetForegroundWindow work on another program's window.
@@ -123,8 +81,8 @@ TEST(TwoPrograms, TheSecondBringsTheFirstForward) {
               "found same\nIsWindow 1\nGetWindowTextW 0 error 1400\nShowWindow 0 error 1400\n"
               "SetForegroundWindow 1\n");
     EXPECT_EQ(Reap(first), 0);
-    EXPECT_EQ(ReadFile(first.out.string()), std::string("ready other\n") + c.activated);
-    EXPECT_NE(ReadFile(first.err.string()).find(c.traced), std::string::npos) << ReadFile(first.err.string());
+    EXPECT_EQ(ReadFile(first.out), std::string("ready other\n") + c.activated);
+    EXPECT_NE(ReadFile(first.err).find(c.traced), std::string::npos) << ReadFile(first.err);
     // Both ended: neither left an entry or a socket.
     EXPECT_EQ(PeersFolder(dir), std::vector<std::string>{"lock"});
   }
@@ -132,8 +90,8 @@ TEST(TwoPrograms, TheSecondBringsTheFirstForward) {
 
 TEST(TwoPrograms, AKilledProgramLeavesNothingForTheNext) {
   fs::path dir = FreshDir("killed");
-  First first = StartFirst(dir);
-  ASSERT_TRUE(WaitForOutput(first, "ready other\n")) << ReadFile(first.err.string());
+  Background first = StartFirst(dir);
+  ASSERT_TRUE(WaitForText(first.out, "ready other\n")) << ReadFile(first.err);
   EXPECT_EQ(PeersFolder(dir), (std::vector<std::string>{std::to_string(first.pid) + ".sock", "lock", "windows"}));
   kill(first.pid, SIGKILL);
   Reap(first);
@@ -170,8 +128,8 @@ std::string Words(std::vector<uint32_t> words) {
 
 TEST(TwoPrograms, MalformedRequestsAreRefusedWithoutHarm) {
   fs::path dir = FreshDir("malformed");
-  First first = StartFirst(dir);
-  ASSERT_TRUE(WaitForOutput(first, "ready other\n")) << ReadFile(first.err.string());
+  Background first = StartFirst(dir);
+  ASSERT_TRUE(WaitForText(first.out, "ready other\n")) << ReadFile(first.err);
   fs::path socketPath = dir / "peers" / (std::to_string(first.pid) + ".sock");
   constexpr uint32_t m = board::peers::kMagic;
   struct Case {
@@ -197,8 +155,8 @@ TEST(TwoPrograms, MalformedRequestsAreRefusedWithoutHarm) {
   auto second = RunProgram(ProgramPath("window_probe"), {"-plain"}, BoardOf(dir), 30);
   EXPECT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(Reap(first), 0);
-  EXPECT_EQ(ReadFile(first.out.string()), "ready other\nactive main\nforeground main\n");
-  EXPECT_NE(ReadFile(first.err.string()).find("refused: unknown form or size"), std::string::npos);
+  EXPECT_EQ(ReadFile(first.out), "ready other\nactive main\nforeground main\n");
+  EXPECT_NE(ReadFile(first.err).find("refused: unknown form or size"), std::string::npos);
 }
 
 // A socket nobody listens on any more: connecting to it is refused.
@@ -263,7 +221,7 @@ TEST_F(BoardWindows, TheListIsCheckedAndStaleEntriesAreDropped) {
                       a + " 00000000 =Null =x\n" + a + " 00010010 =Bad%2 =x\n" + a + " 00010010 Unmarked =x\n" + a + " 123456789 =Wide =x\n" +
                       "99999999999 00010010 =Huge =x\n" + a + " 00010010 =Long =" + std::string(5000, 'x') + "\n" +
                       a + " 00010010 =Extra =x =y\n";
-  WriteText(dir_ / "peers" / "windows", lines);
+  WriteFile((dir_ / "peers" / "windows").string(), lines);
   for (const char16_t* name : {u"Gone", u"Zero", u"Null", u"Bad", u"Wide", u"Huge", u"Long", u"Extra", u"Unmarked"}) {
     SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
     EXPECT_EQ(FindWindowW(name, nullptr), nullptr);
@@ -313,7 +271,7 @@ TEST_F(BoardWindows, LinksInTheBoardFolderAreNotFollowed) {
     OpenBoard();
     RegisterPlain();
     fs::path outside = FreshDir("outside");
-    WriteText(outside / "windows", outsideEntry);
+    WriteFile((outside / "windows").string(), outsideEntry);
     fs::remove_all(dir_ / "peers");
     if (c.toFolder) {
       BindDeadSocket(outside / socketName);

@@ -19,11 +19,6 @@ constexpr WORD kMenu = 102;
 constexpr UINT kDelete = 40005;
 
 // A colour as the screen holds it (the default screen is RGB565).
-uint32_t Shown(uint32_t rgb) {
-  auto f = board::TheScreen().Format();
-  return board::Screen::Unpack(f, board::Screen::Pack(f, rgb));
-}
-
 class CommandBar : public UserTest {
  protected:
   void SetUp() override {
@@ -48,7 +43,7 @@ class CommandBar : public UserTest {
     Click(bar_, FileTitle());
     UpdateWindow(main_);
     int x = FileTitle().x;
-    while (x < 300 && board::TheScreen().GetPixel(x, 3) == Shown(0x000080)) ++x;
+    while (x < 300 && board::TheScreen().GetPixel(x, 3) == OnScreen(0x000080)) ++x;
     SendMessageW(bar_, WM_KEYDOWN, VK_ESCAPE, 0);
     return POINT{x + 6, 13};
   }
@@ -164,7 +159,7 @@ TEST_F(CommandBar, TheDropDownShowsGreyedAndCheckedItems) {
     int n = 0;
     for (int y = middle.y - 6; y <= middle.y + 6; ++y)
       for (int x = from; x < to; ++x)
-        if (screen.GetPixel(c.left + 1 + x, c.top + 1 + y) == Shown(rgb)) ++n;
+        if (screen.GetPixel(c.left + 1 + x, c.top + 1 + y) == OnScreen(rgb)) ++n;
     return n;
   };
   int width = c.right - c.left - 2;
@@ -232,7 +227,7 @@ TEST_F(CommandBar, TheCloseBoxPostsWmCloseToTheWindow) {
   UpdateWindow(main_);
   auto& screen = board::TheScreen();
   POINT box{400 - 2 - 11, 13};
-  EXPECT_EQ(screen.GetPixel(box.x, box.y), Shown(0x000000)) << "the middle of its cross";
+  EXPECT_EQ(screen.GetPixel(box.x, box.y), OnScreen(0x000000)) << "the middle of its cross";
   // Pressed on it and let go elsewhere: nothing.
   SendMessageW(bar_, WM_LBUTTONDOWN, 0, MAKELPARAM(box.x, box.y));
   SendMessageW(bar_, WM_LBUTTONUP, 0, MAKELPARAM(200, 100));

@@ -51,10 +51,8 @@ std::vector<std::pair<int, int>> ControlsTest::TakeNotes() {
 uint32_t ControlsTest::Pixel(int x, int y) { return board::TheScreen().GetPixel(x, y); }
 
 uint32_t ControlsTest::Sys(int colour) {
-  auto& s = board::TheScreen();
   COLORREF c = GetSysColor(colour);
-  uint32_t rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-  return board::Screen::Unpack(s.Format(), board::Screen::Pack(s.Format(), rgb));
+  return OnScreen(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
 }
 
 void ControlsTest::PaintAll() {

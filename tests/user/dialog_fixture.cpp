@@ -72,11 +72,19 @@ LPCDLGTEMPLATE DialogTest::Template(int id) const {
   return found ? static_cast<LPCDLGTEMPLATE>(LockResource(LoadResource(nullptr, found))) : nullptr;
 }
 
-uint32_t OnScreen(uint32_t rgb) {
-  auto f = board::TheScreen().Format();
-  return board::Screen::Unpack(f, board::Screen::Pack(f, rgb));
+RECT ScreenRect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
 }
 
 uint32_t ScreenAt(int x, int y) { return board::TheScreen().GetPixel(x, y); }
+
+int CountColour(RECT r, uint32_t rgb) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += ScreenAt(x, y) == OnScreen(rgb);
+  return n;
+}
 
 }  // namespace user_test

@@ -38,8 +38,11 @@ class DialogTest : public UserTest {
   LPCDLGTEMPLATE Template(int id) const;
 };
 
-// The colour the screen holds for an RGB value (the screen may be RGB565).
-uint32_t OnScreen(uint32_t rgb);
+// A window's rectangle in screen coordinates.
+RECT ScreenRect(HWND hwnd);
+// The colour the screen holds at a point.
 uint32_t ScreenAt(int x, int y);
+// How many pixels of a screen area show this colour.
+int CountColour(RECT r, uint32_t rgb);
 
 }  // namespace user_test

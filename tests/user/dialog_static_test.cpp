@@ -11,19 +11,6 @@ namespace {
 
 class Statics : public DialogTest {};
 
-RECT ScreenRect(HWND hwnd) {
-  RECT r{};
-  GetWindowRect(hwnd, &r);
-  return r;
-}
-
-int CountColour(RECT r, uint32_t rgb) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += ScreenAt(x, y) == OnScreen(rgb);
-  return n;
-}
-
 // The columns of a screen area that hold a pixel of this colour: first and last, or -1.
 std::pair<int, int> Columns(RECT r, uint32_t rgb) {
   int first = -1, last = -1;

@@ -33,12 +33,6 @@ SIZE MeasuredBaseUnits(int points) {
   return SIZE{(letters.cx / 26 + 1) / 2, tm.tmHeight};
 }
 
-RECT OnScreenRect(HWND hwnd) {
-  RECT r{};
-  GetWindowRect(hwnd, &r);
-  return r;
-}
-
 std::string Text(const RECT& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
          std::to_string(r.bottom - r.top);
@@ -56,7 +50,7 @@ TEST_F(Dialogs, TemplateUnitsComeFromTheDialogFont) {
   client.right = client.left + MulDivRound(160, b.cx, 4);
   client.bottom = client.top + MulDivRound(100, b.cy, 8);
   RECT window{client.left - 1, client.top - 21, client.right + 1, client.bottom + 1};
-  EXPECT_EQ(Text(OnScreenRect(dlg)), Text(window));
+  EXPECT_EQ(Text(ScreenRect(dlg)), Text(window));
   RECT c{};
   GetClientRect(dlg, &c);
   EXPECT_EQ(Text(c), Text(RECT{0, 0, client.right - client.left, client.bottom - client.top}));
@@ -67,7 +61,7 @@ TEST_F(Dialogs, TemplateUnitsComeFromTheDialogFont) {
   RECT expected{MulDivRound(5, b.cx, 4), MulDivRound(35, b.cy, 8), 0, 0};
   expected.right = expected.left + MulDivRound(50, b.cx, 4);
   expected.bottom = expected.top + MulDivRound(12, b.cy, 8);
-  RECT got = OnScreenRect(second);
+  RECT got = ScreenRect(second);
   OffsetRect(&got, -client.left, -client.top);
   EXPECT_EQ(Text(got), Text(expected));
   // MapDialogRect maps each edge by itself; a template's size is mapped as a size.
@@ -106,7 +100,7 @@ TEST_F(Dialogs, PlacementKeepsADialogOnTheScreen) {
     HWND owner = Make("owner", WS_VISIBLE, 0, c.owner);
     HWND dlg = CreateDialogIndirectParamW(nullptr, Template(c.id), owner, RecordingDlgProc, 0);
     ASSERT_NE(dlg, nullptr);
-    RECT r = OnScreenRect(dlg);
+    RECT r = ScreenRect(dlg);
     POINT want = c.at(SIZE{r.right - r.left, r.bottom - r.top}, c.owner);
     EXPECT_EQ(r.left, want.x);
     EXPECT_EQ(r.top, want.y);
@@ -441,7 +435,7 @@ TEST_F(Dialogs, SetWindowPosMovesSizesShowsAndHides) {
     HWND other = Make("other", WS_VISIBLE, 0, {300, 300, 400, 400});
     HWND w = Make("w", 0, 0, {10, 10, 110, 60});
     EXPECT_TRUE(SetWindowPos(w, nullptr, 30, 40, 50, 70, c.flags));
-    EXPECT_EQ(Text(OnScreenRect(w)), Text(c.expected));
+    EXPECT_EQ(Text(ScreenRect(w)), Text(c.expected));
     EXPECT_EQ(IsWindowVisible(w) != FALSE, c.visible);
     EXPECT_EQ(GetActiveWindow(), c.active ? w : other);
   }

@@ -93,13 +93,6 @@ TEST_F(Frames, TheCloseBoxOfAWindowClosesIt) {
   EXPECT_LINES(expected, Lines({WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
 }
 
-int CountColour(RECT r, uint32_t rgb) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += ScreenAt(x, y) == OnScreen(rgb);
-  return n;
-}
-
 TEST_F(Frames, TheCaptionShowsTheTitleAndWhetherTheWindowIsActive) {
   HWND a = CreateWindowExW(0, u"Rec", u"Title", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 100, 100, 200, 100, nullptr,
                            nullptr, nullptr, nullptr);

@@ -105,8 +105,7 @@ TEST_F(MessageBoxes, ABoxIsDrawnCentredOnItsDisabledOwner) {
   EXPECT_TRUE(g_box.yes && g_box.no && !g_box.ok);
   EXPECT_NEAR((g_box.rect.left + g_box.rect.right) / 2, 300, 1);
   EXPECT_NEAR((g_box.rect.top + g_box.rect.bottom) / 2, 200, 1);
-  auto f = board::TheScreen().Format();
-  EXPECT_EQ(g_box.iconPixel, board::Screen::Unpack(f, board::Screen::Pack(f, 0xD00000))) << "the stop icon's red";
+  EXPECT_EQ(g_box.iconPixel, OnScreen(0xD00000)) << "the stop icon's red";
   // Gone, and the owner back and active.
   EXPECT_FALSE(IsWindow(g_box.box));
   EXPECT_TRUE(IsWindowEnabled(g_owner));

@@ -47,13 +47,6 @@ HWND UserTest::Make(const char* name, DWORD style, DWORD exStyle, RECT r) {
   return h;
 }
 
-void UserTest::ArmWatchdog(board::Millis ms) {
-  board::After(ms, [ms] {
-    ADD_FAILURE() << "watchdog: the loop still ran after " << ms << " ms of board time";
-    throw WatchdogFired{};
-  });
-}
-
 int UserTest::RunLoop() {
   MSG m;
   BOOL r;
@@ -80,20 +73,6 @@ std::vector<std::string> UserTest::Lines(const std::vector<UINT>& only) const {
     if (only.empty() || std::find(only.begin(), only.end(), s.msg) != only.end())
       out.push_back(NameOf(s.hwnd) + " " + MessageText(s.msg));
   return out;
-}
-
-void ExpectLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual, const char* file,
-                 int line) {
-  if (expected == actual) return;
-  std::ostringstream s;
-  s << "sequence differs (expected | actual):\n";
-  size_t n = std::max(expected.size(), actual.size());
-  for (size_t i = 0; i < n; ++i) {
-    std::string e = i < expected.size() ? expected[i] : "-";
-    std::string a = i < actual.size() ? actual[i] : "-";
-    s << (e == a ? "   " : " ! ") << e << std::string(e.size() < 32 ? 32 - e.size() : 1, ' ') << "| " << a << "\n";
-  }
-  ADD_FAILURE_AT(file, line) << s.str();
 }
 
 }  // namespace user_test

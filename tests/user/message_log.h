@@ -10,8 +10,11 @@
 
 #include "board/clock.h"
 #include "support/board_fixture.h"
+#include "support/expect_lines.h"
 
 namespace user_test {
+
+using testing_support::OnScreen;
 
 struct Seen {
   HWND hwnd;
@@ -31,8 +34,6 @@ class UserTest : public testing_support::BoardTest {
 
   // A window of class "Rec" whose messages are logged under `name`.
   HWND Make(const char* name, DWORD style = WS_VISIBLE, DWORD exStyle = 0, RECT r = {0, 0, 200, 150});
-  // Fails the test and ends the loop it runs in when board time reaches `ms` from now.
-  void ArmWatchdog(board::Millis ms);
   // Runs GetMessageW/DispatchMessageW until WM_QUIT; returns its exit code.
   int RunLoop();
 
@@ -50,12 +51,5 @@ extern bool g_closeKeeps;
 
 LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 std::string MessageText(UINT msg);
-
-// The one comparator: expected against actual, line by line, with where the table is.
-void ExpectLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual,
-                 const char* file, int line);
-#define EXPECT_LINES(expected, actual) ::user_test::ExpectLines(expected, actual, __FILE__, __LINE__)
-
-struct WatchdogFired {};
 
 }  // namespace user_test

@@ -37,11 +37,6 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // A colour as the screen holds it (the default screen is RGB565).
-uint32_t Shown(uint32_t rgb) {
-  auto f = board::TheScreen().Format();
-  return board::Screen::Unpack(f, board::Screen::Pack(f, rgb));
-}
-
 class Trackbar : public UserTest {
  protected:
   void SetUp() override {
@@ -192,7 +187,7 @@ TEST_F(Trackbar, VerticalHasItsMinimumAtTheTopAndScrollsVertically) {
   UpdateWindow(parent_);
   int thumbY = -1;
   for (int y = 0; y < 104 && thumbY < 0; ++y)
-    if (board::TheScreen().GetPixel(20 + 30, 20 + y) == Shown(0x000000)) thumbY = y;  // the thumb's dark bottom edge
+    if (board::TheScreen().GetPixel(20 + 30, 20 + y) == OnScreen(0x000000)) thumbY = y;  // the thumb's dark bottom edge
   ASSERT_GT(thumbY, 0);
   Mouse(tb, WM_LBUTTONDOWN, 18, thumbY - 3);
   Mouse(tb, WM_MOUSEMOVE, 18, -50);
@@ -226,7 +221,7 @@ TEST_F(Trackbar, PaintShowsTheThumbWhereThePositionIsAndTheTicksTheStyleAsks) {
     auto& screen = board::TheScreen();
     // The thumb's right edge: the dark column in the middle row; the thumb's rows: that
     // column's dark run.
-    const uint32_t dark = Shown(0x000000);
+    const uint32_t dark = OnScreen(0x000000);
     int edge = -1;
     for (int x = 0; x < 110 && edge < 0; ++x)
       if (screen.GetPixel(10 + x, 10 + 15) == dark) edge = x;
@@ -256,15 +251,15 @@ TEST_F(Trackbar, PaintShowsTheThumbWhereThePositionIsAndTheTicksTheStyleAsks) {
 TEST_F(Trackbar, SystemColourChangeRepaintsWithTheNewColours) {
   HWND tb = MakeTrackbar(TBS_AUTOTICKS);
   UpdateWindow(parent_);
-  ASSERT_EQ(board::TheScreen().GetPixel(11, 11), Shown(0xC0C0C0));
+  ASSERT_EQ(board::TheScreen().GetPixel(11, 11), OnScreen(0xC0C0C0));
   INT element = COLOR_BTNFACE;
   COLORREF red = RGB(0xFF, 0, 0);
   ASSERT_TRUE(SetSysColors(1, &element, &red));
   UpdateWindow(parent_);
-  EXPECT_EQ(board::TheScreen().GetPixel(11, 11), Shown(0xC0C0C0)) << "nothing told it yet";
+  EXPECT_EQ(board::TheScreen().GetPixel(11, 11), OnScreen(0xC0C0C0)) << "nothing told it yet";
   SendMessageW(tb, WM_SYSCOLORCHANGE, 0, 0);  // the parent passes it on
   UpdateWindow(parent_);
-  EXPECT_EQ(board::TheScreen().GetPixel(11, 11), Shown(0xFF0000));
+  EXPECT_EQ(board::TheScreen().GetPixel(11, 11), OnScreen(0xFF0000));
 }
 
 TEST_F(Trackbar, ScriptActionsShowTheValueAndSlideAsADrag) {

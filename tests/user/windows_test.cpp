@@ -215,7 +215,7 @@ TEST_F(Windows, DestroyingAFullScreenWindowRepaintsTheDesktop) {
                Lines({WM_PAINT, WM_ERASEBKGND, WM_DESTROY}));
 
   auto& s = board::TheScreen();
-  auto desktop = board::Screen::Unpack(s.Format(), board::Screen::Pack(s.Format(), board::kDesktopColour));
+  auto desktop = OnScreen(board::kDesktopColour);
   for (auto [x, y] : {std::pair{0, 0}, {799, 479}, {9, 30}, {60, 60}, {400, 240}}) EXPECT_EQ(s.GetPixel(x, y), desktop);
   // The window beneath repaints its own part.
   RECT update;

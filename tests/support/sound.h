@@ -1,4 +1,4 @@
-// Helpers of the audio suites: formats, headers, and measuring sound.
+// Sound for the tests: wave formats, device positions, and measuring what a file holds.
 #pragma once
 
 #include <sndfile.h>
@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-namespace audio_test {
+namespace testing_support {
 
 inline WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits) {
   WAVEFORMATEX f{};
@@ -78,4 +78,15 @@ inline Sound ReadSound(const std::filesystem::path& path) {
   return s;
 }
 
-}  // namespace audio_test
+// A RIFF/WAVE file with `dataBytes` bytes of `fill` after its 44-byte header (as the
+// recorder writes PCM), or of another format tag and channel count.
+std::vector<uint8_t> WaveFile(uint32_t rate, uint16_t bits, uint32_t dataBytes, uint8_t fill = 0x80,
+                              uint16_t channels = 1, uint16_t tag = 1);
+// The same with the 68-byte extensible header (WAVE_FORMAT_EXTENSIBLE) naming `subformat`.
+std::vector<uint8_t> ExtensibleWaveFile(uint32_t rate, uint16_t bits, uint16_t channels, uint16_t subformat,
+                                        uint32_t dataBytes, uint8_t fill);
+// Little-endian fields of a file's bytes.
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at);
+uint16_t Le16(const std::vector<uint8_t>& b, size_t at);
+
+}  // namespace testing_support
