@@ -129,6 +129,8 @@ uint32_t ScreenSize();
 std::vector<uint32_t> HeapIds();
 // How long a queued command stays pending, in board milliseconds (set svc.blit.time).
 uint64_t BlitTime();
+// The services clock's first value (set svc.clock.start).
+uint32_t ClockStart();
 
 // Wakes every waiter on the core's events (a command finished).
 void SignalEvents();
