@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -359,6 +360,22 @@ TEST_F(Clock, EventsRunInTimeOrderAndTheVirtualClockJumps) {
   board::Pass(100);
   EXPECT_EQ(order, (std::vector<std::string>{"a@10", "b@30", "c@30"}));
   EXPECT_EQ(board::Now(), 100u);
+}
+
+// The scheduler keeps finished events' room for the next ones, but not what their
+// functions held: that goes as soon as an event ran or was cancelled.
+TEST_F(Clock, AnEventLetsGoOfWhatItHoldsOnceItRanOrWasCancelled) {
+  auto ran = std::make_shared<int>(1), cancelled = std::make_shared<int>(2);
+  std::weak_ptr<int> ranSeen = ran, cancelledSeen = cancelled;
+  board::At(10, [ran] {});
+  auto id = board::At(20, [cancelled] {});
+  ran.reset();
+  cancelled.reset();
+  board::Cancel(id);
+  EXPECT_TRUE(cancelledSeen.expired());
+  EXPECT_FALSE(ranSeen.expired());
+  board::Pass(15);
+  EXPECT_TRUE(ranSeen.expired());
 }
 
 // Program globals destroyed after the session closed may sleep (the recorder's stops its
