@@ -24,7 +24,10 @@ struct Plane {
 
 // A command that passed the checks, with its memory resolved.
 struct Job {
-  HLX_TRANSFER_COMMAND cmd{};
+  // Left as it is: the checks copy the command in before anything reads it, so that a
+  // queue slot costs no clearing of a command's worth of bytes.
+  Job() {}
+  HLX_TRANSFER_COMMAND cmd;
   Plane src, dst;
   const uint8_t* palette = nullptr;
   std::shared_ptr<uint8_t> keepPalette;
