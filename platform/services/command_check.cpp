@@ -153,7 +153,7 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Jo
 
   // Built in place: *job is the caller's fresh record, left as it is only when refused.
   Job& out = *job;
-  out.cmd = cmd;
+  CopyCommand(&out.cmd, cmd);
 
   // Destination.
   if (cmd.dwDstValid != 1 || cmd.dwDstAccess != HLX_SURFACE_ACCESS || cmd.dwDstRectCount != 1)

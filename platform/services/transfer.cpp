@@ -96,7 +96,7 @@ extern "C" SVC_STATUS HLXQueueTransfer(HANDLE hTransferContext, const HLX_TRANSF
     return Leave("HLXQueueTransfer", SVC_ERROR_BAD_HANDLE, "context %p", hTransferContext);
   if (!psCommand) return Leave("HLXQueueTransfer", SVC_ERROR_INVALID_PARAMS, "null command");
   ++core.offeredCount;
-  core.lastOffered = *psCommand;
+  services::CopyCommand(&core.lastOffered, *psCommand);
 
   // A command reaches only the blocks of its own memory context.
   uint32_t memContext = tc->second.memContext;

@@ -70,6 +70,7 @@ struct Core {
   // in: those before `pendingHead` are done. The slots are reused, so that a queue that
   // keeps running allocates nothing per command.
   struct Pending {
+    Pending() {}  // no clearing of the job's command: the checks copy one in
     uint64_t seq = 0;
     Job job;
   };
