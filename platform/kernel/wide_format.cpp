@@ -54,6 +54,144 @@ std::u16string Digits(unsigned long long v, unsigned base, bool upper, int preci
   return d;
 }
 
+// Reads the flags, width, precision and size prefix after a '%'; *p is left on the
+// conversion character.
+Spec ReadSpec(const WCHAR*& p, va_list* args) {
+  Spec s;
+  for (;; ++p) {
+    if (*p == u'-') s.left = true;
+    else if (*p == u'+') s.plus = true;
+    else if (*p == u'0') s.zero = true;
+    else if (*p == u' ') s.blank = true;
+    else if (*p == u'#') s.alt = true;
+    else break;
+  }
+  if (*p == u'*') {
+    s.width = va_arg(*args, int);
+    if (s.width < 0) {
+      s.left = true;
+      s.width = s.width == INT_MIN ? INT_MAX : -s.width;
+    }
+    ++p;
+  } else {
+    while (*p >= u'0' && *p <= u'9') s.width = s.width * 10 + (*p++ - u'0');
+  }
+  if (*p == u'.') {
+    ++p;
+    s.precision = 0;
+    if (*p == u'*') {
+      s.precision = va_arg(*args, int);
+      if (s.precision < 0) s.precision = -1;
+      ++p;
+    } else {
+      while (*p >= u'0' && *p <= u'9') s.precision = s.precision * 10 + (*p++ - u'0');
+    }
+  }
+  // Size prefixes. On the device `long` is 32 bits, so l reads a 32-bit value.
+  if (*p == u'h') {
+    s.size = Spec::Short, s.narrow = true, ++p;
+    if (*p == u'h') ++p;
+  } else if (*p == u'l' && p[1] == u'l') {
+    s.size = Spec::LongLong, p += 2;
+  } else if (*p == u'l' || *p == u'w') {
+    s.size = Spec::Long, s.wide = true, ++p;
+  } else if (*p == u'L' || *p == u'q' || *p == u'j') {
+    s.size = Spec::LongLong, ++p;
+  } else if (*p == u'I' && p[1] == u'6' && p[2] == u'4') {
+    s.size = Spec::LongLong, p += 3;
+  } else if (*p == u'I' && p[1] == u'3' && p[2] == u'2') {
+    s.size = Spec::Long, p += 3;
+  } else if (*p == u'I' || *p == u'z' || *p == u't') {
+    s.size = Spec::Ptr, ++p;
+  }
+  return s;
+}
+
+// %d %i
+void FormatSigned(std::u16string* out, const Spec& s, va_list* args) {
+  long long v;
+  switch (s.size) {
+    case Spec::Short: v = static_cast<short>(va_arg(*args, int)); break;
+    case Spec::LongLong: v = va_arg(*args, long long); break;
+    case Spec::Ptr: v = va_arg(*args, intptr_t); break;
+    default: v = va_arg(*args, int); break;
+  }
+  unsigned long long mag = v < 0 ? 0ull - static_cast<unsigned long long>(v) : v;
+  std::u16string prefix = v < 0 ? u"-" : s.plus ? u"+" : s.blank ? u" " : u"";
+  std::u16string body = s.precision == 0 && v == 0 ? u"" : Digits(mag, 10, false, s.precision);
+  Field(out, s, prefix, body, s.precision < 0);
+}
+
+// %u %x %X %o
+void FormatUnsigned(std::u16string* out, const Spec& s, WCHAR conv, va_list* args) {
+  unsigned long long v;
+  switch (s.size) {
+    case Spec::Short: v = static_cast<unsigned short>(va_arg(*args, unsigned)); break;
+    case Spec::LongLong: v = va_arg(*args, unsigned long long); break;
+    case Spec::Ptr: v = va_arg(*args, uintptr_t); break;
+    default: v = va_arg(*args, unsigned); break;
+  }
+  unsigned base = conv == u'u' ? 10 : conv == u'o' ? 8 : 16;
+  std::u16string body = s.precision == 0 && v == 0 ? u"" : Digits(v, base, conv == u'X', s.precision);
+  std::u16string prefix;
+  if (s.alt && v != 0 && base == 16) prefix = conv == u'X' ? u"0X" : u"0x";
+  if (s.alt && base == 8 && (body.empty() || body[0] != u'0')) body.insert(0, 1, u'0');
+  Field(out, s, prefix, body, s.precision < 0);
+}
+
+// %c %C: %c is a wide character in a wide format, %C (and %hc) an 8-bit one.
+void FormatChar(std::u16string* out, const Spec& s, WCHAR conv, va_list* args) {
+  bool narrow = s.narrow || (conv == u'C' && !s.wide);
+  int v = va_arg(*args, int);
+  char16_t c = narrow ? static_cast<char16_t>(static_cast<unsigned char>(v)) : static_cast<char16_t>(v);
+  Field(out, s, u"", std::u16string_view(&c, 1), false);
+}
+
+// %s %S, wide or narrow as %c; a precision reads no further than needed.
+void FormatString(std::u16string* out, const Spec& s, WCHAR conv, va_list* args) {
+  bool narrow = s.narrow || (conv == u'S' && !s.wide);
+  std::u16string text;
+  if (narrow) {
+    const char* a = va_arg(*args, const char*);
+    if (!a) {
+      text = u"(null)";
+    } else {
+      size_t n = 0;
+      while (a[n] && (s.precision < 0 || n < static_cast<size_t>(s.precision) * 4)) ++n;
+      text = Utf8ToUtf16(std::string_view(a, n));
+    }
+  } else {
+    const WCHAR* w = va_arg(*args, const WCHAR*);
+    if (!w) {
+      text = u"(null)";
+    } else {
+      size_t n = 0;
+      while (w[n] && (s.precision < 0 || n < static_cast<size_t>(s.precision))) ++n;
+      text.assign(w, n);
+    }
+  }
+  if (s.precision >= 0 && text.size() > static_cast<size_t>(s.precision)) text.resize(s.precision);
+  Field(out, s, u"", text, false);
+}
+
+// %e %E %f %F %g %G, through the C library's own formatting.
+void FormatFloat(std::u16string* out, const Spec& s, WCHAR conv, va_list* args) {
+  double v = va_arg(*args, double);
+  std::string spec = "%";
+  if (s.left) spec += '-';
+  if (s.plus) spec += '+';
+  if (s.zero) spec += '0';
+  if (s.blank) spec += ' ';
+  if (s.alt) spec += '#';
+  spec += "*.*";
+  spec += static_cast<char>(conv);
+  int precision = s.precision < 0 ? 6 : s.precision > 99 ? 99 : s.precision;
+  int width = s.width > 512 ? 512 : s.width;
+  char text[1024];
+  int n = std::snprintf(text, sizeof text, spec.c_str(), width, precision, v);
+  if (n > 0) out->append(Utf8ToUtf16(std::string_view(text, std::min<size_t>(n, sizeof text - 1))));
+}
+
 }  // namespace
 
 std::u16string FormatWide(const WCHAR* format, va_list argsIn, bool floats) {
@@ -68,53 +206,7 @@ std::u16string FormatWide(const WCHAR* format, va_list argsIn, bool floats) {
       continue;
     }
     const WCHAR* start = p++;
-    Spec s;
-    for (;; ++p) {
-      if (*p == u'-') s.left = true;
-      else if (*p == u'+') s.plus = true;
-      else if (*p == u'0') s.zero = true;
-      else if (*p == u' ') s.blank = true;
-      else if (*p == u'#') s.alt = true;
-      else break;
-    }
-    if (*p == u'*') {
-      s.width = va_arg(args, int);
-      if (s.width < 0) {
-        s.left = true;
-        s.width = s.width == INT_MIN ? INT_MAX : -s.width;
-      }
-      ++p;
-    } else {
-      while (*p >= u'0' && *p <= u'9') s.width = s.width * 10 + (*p++ - u'0');
-    }
-    if (*p == u'.') {
-      ++p;
-      s.precision = 0;
-      if (*p == u'*') {
-        s.precision = va_arg(args, int);
-        if (s.precision < 0) s.precision = -1;
-        ++p;
-      } else {
-        while (*p >= u'0' && *p <= u'9') s.precision = s.precision * 10 + (*p++ - u'0');
-      }
-    }
-    // Size prefixes. On the device `long` is 32 bits, so l reads a 32-bit value.
-    if (*p == u'h') {
-      s.size = Spec::Short, s.narrow = true, ++p;
-      if (*p == u'h') ++p;
-    } else if (*p == u'l' && p[1] == u'l') {
-      s.size = Spec::LongLong, p += 2;
-    } else if (*p == u'l' || *p == u'w') {
-      s.size = Spec::Long, s.wide = true, ++p;
-    } else if (*p == u'L' || *p == u'q' || *p == u'j') {
-      s.size = Spec::LongLong, ++p;
-    } else if (*p == u'I' && p[1] == u'6' && p[2] == u'4') {
-      s.size = Spec::LongLong, p += 3;
-    } else if (*p == u'I' && p[1] == u'3' && p[2] == u'2') {
-      s.size = Spec::Long, p += 3;
-    } else if (*p == u'I' || *p == u'z' || *p == u't') {
-      s.size = Spec::Ptr, ++p;
-    }
+    Spec s = ReadSpec(p, &args);
     WCHAR conv = *p;
     if (!conv) {
       out.append(start, p);  // an unfinished conversion at the end is printed as is
@@ -122,114 +214,22 @@ std::u16string FormatWide(const WCHAR* format, va_list argsIn, bool floats) {
     }
     ++p;
     switch (conv) {
-      case u'd':
-      case u'i': {
-        long long v;
-        switch (s.size) {
-          case Spec::Short: v = static_cast<short>(va_arg(args, int)); break;
-          case Spec::LongLong: v = va_arg(args, long long); break;
-          case Spec::Ptr: v = va_arg(args, intptr_t); break;
-          default: v = va_arg(args, int); break;
-        }
-        unsigned long long mag = v < 0 ? 0ull - static_cast<unsigned long long>(v) : v;
-        std::u16string prefix = v < 0 ? u"-" : s.plus ? u"+" : s.blank ? u" " : u"";
-        std::u16string body = s.precision == 0 && v == 0 ? u"" : Digits(mag, 10, false, s.precision);
-        Field(&out, s, prefix, body, s.precision < 0);
-        break;
-      }
-      case u'u':
-      case u'x':
-      case u'X':
-      case u'o': {
-        unsigned long long v;
-        switch (s.size) {
-          case Spec::Short: v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
-          case Spec::LongLong: v = va_arg(args, unsigned long long); break;
-          case Spec::Ptr: v = va_arg(args, uintptr_t); break;
-          default: v = va_arg(args, unsigned); break;
-        }
-        unsigned base = conv == u'u' ? 10 : conv == u'o' ? 8 : 16;
-        std::u16string body = s.precision == 0 && v == 0 ? u"" : Digits(v, base, conv == u'X', s.precision);
-        std::u16string prefix;
-        if (s.alt && v != 0 && base == 16) prefix = conv == u'X' ? u"0X" : u"0x";
-        if (s.alt && base == 8 && (body.empty() || body[0] != u'0')) body.insert(0, 1, u'0');
-        Field(&out, s, prefix, body, s.precision < 0);
-        break;
-      }
+      case u'd': case u'i': FormatSigned(&out, s, &args); break;
+      case u'u': case u'x': case u'X': case u'o': FormatUnsigned(&out, s, conv, &args); break;
       case u'p': {
         auto v = reinterpret_cast<uintptr_t>(va_arg(args, void*));
         Field(&out, s, u"", Digits(v, 16, true, v > 0xFFFFFFFFu ? 16 : 8), false);
         break;
       }
-      case u'c':
-      case u'C': {
-        // %c is a wide character in a wide format, %C (and %hc) an 8-bit one.
-        bool narrow = s.narrow || (conv == u'C' && !s.wide);
-        int v = va_arg(args, int);
-        char16_t c = narrow ? static_cast<char16_t>(static_cast<unsigned char>(v)) : static_cast<char16_t>(v);
-        Field(&out, s, u"", std::u16string_view(&c, 1), false);
+      case u'c': case u'C': FormatChar(&out, s, conv, &args); break;
+      case u's': case u'S': FormatString(&out, s, conv, &args); break;
+      case u'%': out.push_back(u'%'); break;
+      case u'e': case u'E': case u'f': case u'F': case u'g': case u'G':
+        if (floats) FormatFloat(&out, s, conv, &args);
+        else out.append(start, p);
         break;
-      }
-      case u's':
-      case u'S': {
-        bool narrow = s.narrow || (conv == u'S' && !s.wide);
-        std::u16string text;
-        if (narrow) {
-          const char* a = va_arg(args, const char*);
-          if (!a) {
-            text = u"(null)";
-          } else {
-            size_t n = 0;
-            // With a precision, read no further than needed.
-            while (a[n] && (s.precision < 0 || n < static_cast<size_t>(s.precision) * 4)) ++n;
-            text = Utf8ToUtf16(std::string_view(a, n));
-          }
-        } else {
-          const WCHAR* w = va_arg(args, const WCHAR*);
-          if (!w) {
-            text = u"(null)";
-          } else {
-            size_t n = 0;
-            while (w[n] && (s.precision < 0 || n < static_cast<size_t>(s.precision))) ++n;
-            text.assign(w, n);
-          }
-        }
-        if (s.precision >= 0 && text.size() > static_cast<size_t>(s.precision)) text.resize(s.precision);
-        Field(&out, s, u"", text, false);
-        break;
-      }
-      case u'%':
-        out.push_back(u'%');
-        break;
-      case u'e':
-      case u'E':
-      case u'f':
-      case u'F':
-      case u'g':
-      case u'G': {
-        if (!floats) {
-          out.append(start, p);
-          break;
-        }
-        double v = va_arg(args, double);
-        std::string spec = "%";
-        if (s.left) spec += '-';
-        if (s.plus) spec += '+';
-        if (s.zero) spec += '0';
-        if (s.blank) spec += ' ';
-        if (s.alt) spec += '#';
-        spec += "*.*";
-        spec += static_cast<char>(conv);
-        int precision = s.precision < 0 ? 6 : s.precision > 99 ? 99 : s.precision;
-        int width = s.width > 512 ? 512 : s.width;
-        char text[1024];
-        int n = std::snprintf(text, sizeof text, spec.c_str(), width, precision, v);
-        if (n > 0) out.append(Utf8ToUtf16(std::string_view(text, std::min<size_t>(n, sizeof text - 1))));
-        break;
-      }
       default:
-        // Not a conversion: printed as written.
-        out.append(start, p);
+        out.append(start, p);  // not a conversion: printed as written
         break;
     }
   }
