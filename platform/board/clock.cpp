@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "board/peers.h"
 #include "board/script.h"
@@ -22,13 +23,28 @@ struct Key {
   bool operator<(const Key& o) const { return when != o.when ? when < o.when : id < o.id; }
 };
 
+using Events = std::map<Key, std::function<void()>>;
+using Whens = std::map<EventId, Millis>;
+
+constexpr Millis kNever = ~Millis{0};
+// Nodes of finished events kept for the next ones, so that a steady stream of events
+// (a completion per request) allocates nothing.
+constexpr size_t kSpareNodes = 16;
+
 struct ClockState {
+  ClockState() {
+    spareEvents.reserve(kSpareNodes);
+    spareWhens.reserve(kSpareNodes);
+  }
   bool isVirtual = true;
   Millis virtualNow = 0;
   std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
   EventId nextId = 1;
-  std::map<Key, std::function<void()>> events;
-  std::map<EventId, Millis> whenById;
+  Events events;
+  Whens whenById;
+  Millis firstDue = kNever;  // when the first event is due: every platform call compares with it
+  std::vector<Events::node_type> spareEvents;
+  std::vector<Whens::node_type> spareWhens;
   StallHandler stall;
   int running = 0;  // nesting of RunDue, so an event that waits does not recurse forever
   // A program that takes input in a loop without ever waiting: how many input points it
@@ -46,6 +62,29 @@ constexpr uint64_t kInputPointsPerInstant = 1000;
 ClockState& State() {
   static ClockState& s = *new ClockState;
   return s;
+}
+
+void UpdateFirstDue(ClockState& s) { s.firstDue = s.events.empty() ? kNever : s.events.begin()->first.when; }
+
+// Keeps an emptied node for reuse; what an event's function held is let go of now.
+template <class Node>
+void Recycle(std::vector<Node>& spare, Node node) {
+  if (node.empty()) return;
+  node.mapped() = {};
+  if (spare.size() < kSpareNodes) spare.push_back(std::move(node));
+}
+
+template <class Map, class K, class V>
+void Put(Map& map, std::vector<typename Map::node_type>& spare, K key, V value) {
+  if (spare.empty()) {
+    map.emplace(std::move(key), std::move(value));
+    return;
+  }
+  auto node = std::move(spare.back());
+  spare.pop_back();
+  node.key() = std::move(key);
+  node.mapped() = std::move(value);
+  map.insert(std::move(node));
 }
 
 void DefaultStall() {
@@ -101,6 +140,7 @@ void ResetClock() {
   s.realStart = std::chrono::steady_clock::now();
   s.events.clear();
   s.whenById.clear();
+  s.firstDue = kNever;
   s.stall = nullptr;
   s.spinAt = 0;
   s.spins = 0;
@@ -109,8 +149,9 @@ void ResetClock() {
 EventId At(Millis when, std::function<void()> fn) {
   auto& s = State();
   EventId id = s.nextId++;
-  s.events.emplace(Key{when, id}, std::move(fn));
-  s.whenById[id] = when;
+  Put(s.events, s.spareEvents, Key{when, id}, std::move(fn));
+  Put(s.whenById, s.spareWhens, id, when);
+  if (when < s.firstDue) s.firstDue = when;
   return id;
 }
 
@@ -118,8 +159,10 @@ void Cancel(EventId id) {
   auto& s = State();
   auto it = s.whenById.find(id);
   if (it == s.whenById.end()) return;
-  s.events.erase(Key{it->second, id});
-  s.whenById.erase(it);
+  auto event = s.events.extract(Key{it->second, id});
+  Recycle(s.spareWhens, s.whenById.extract(it));
+  UpdateFirstDue(s);
+  Recycle(s.spareEvents, std::move(event));
 }
 
 std::optional<Millis> NextEventTime() {
@@ -129,15 +172,16 @@ std::optional<Millis> NextEventTime() {
 }
 
 void RunDue() {
-  if (SessionPhase() != Phase::Open) return;  // no board time passes outside a session
   auto& s = State();
   Millis now = Now();
+  if (s.firstDue > now) return;  // the usual case: nothing is due
+  if (SessionPhase() != Phase::Open) return;  // no board time passes outside a session
   while (!s.events.empty() && s.events.begin()->first.when <= now) {
-    auto it = s.events.begin();
-    EventId id = it->first.id;
-    auto fn = std::move(it->second);
-    s.events.erase(it);
-    s.whenById.erase(id);
+    auto event = s.events.extract(s.events.begin());
+    auto fn = std::move(event.mapped());
+    Recycle(s.spareWhens, s.whenById.extract(event.key().id));
+    Recycle(s.spareEvents, std::move(event));
+    UpdateFirstDue(s);
     ++s.running;
     fn();
     --s.running;

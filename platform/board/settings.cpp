@@ -134,6 +134,8 @@ std::map<std::string, std::string>& Values() {
   return values;
 }
 
+uint64_t generation = 0;
+
 const Spec* Find(const std::string& key) {
   for (const auto& s : kSpecs)
     if (key == s.key) return &s;
@@ -154,6 +156,7 @@ bool Set(const std::string& key, const std::string& value, std::string* error) {
     return false;
   }
   Values()[key] = value;
+  ++generation;
   return true;
 }
 
@@ -166,7 +169,12 @@ std::string Get(const std::string& key) {
 
 long GetInt(const std::string& key) { return std::strtol(Get(key).c_str(), nullptr, 0); }
 
-void Reset() { Values().clear(); }
+void Reset() {
+  Values().clear();
+  ++generation;
+}
+
+uint64_t Generation() { return generation; }
 
 std::string Help() {
   std::ostringstream out;

@@ -8,17 +8,23 @@ namespace board::trace {
 namespace {
 
 struct TraceState {
-  std::set<std::string> on;
+  // Looked up by the caller's text, without making a string of it.
+  std::set<std::string, std::less<>> on;
   bool recording = false;
   std::vector<Record> records;
-  std::set<std::string> watched;
+  std::set<std::string, std::less<>> watched;
   Watcher watcher = nullptr;
+  // Whether any line goes anywhere: printed, recorded or watched. Most calls log on a
+  // channel nobody reads, and this is all they check.
+  bool active = false;
 };
 
 TraceState& State() {
   static TraceState& s = *new TraceState;
   return s;
 }
+
+void Update(TraceState& s) { s.active = !s.on.empty() || s.recording || (s.watcher && !s.watched.empty()); }
 
 }  // namespace
 
@@ -50,6 +56,7 @@ bool Configure(const std::string& spec, std::string* error) {
     }
     if (item == "all") {
       for (const auto& c : Channels()) add ? (void)s.on.insert(c) : (void)s.on.erase(c);
+      Update(s);
       continue;
     }
     bool known = false;
@@ -59,17 +66,20 @@ bool Configure(const std::string& spec, std::string* error) {
       return false;
     }
     add ? (void)s.on.insert(item) : (void)s.on.erase(item);
+    Update(s);
   }
   return true;
 }
 
 bool Enabled(const char* channel) {
   auto& s = State();
+  if (!s.active) return false;
   return s.recording || s.on.count(channel) != 0 || (s.watcher && s.watched.count(channel) != 0);
 }
 
 void Log(const char* channel, const char* format, ...) {
   auto& s = State();
+  if (!s.active) return;
   bool print = s.on.count(channel) != 0;
   bool watched = s.watcher && !s.watched.empty() && s.watched.count(channel) != 0;
   if (!print && !s.recording && !watched) return;
@@ -83,16 +93,26 @@ void Log(const char* channel, const char* format, ...) {
   if (watched) s.watcher(channel, buf);
 }
 
-void SetWatcher(Watcher watcher) { State().watcher = watcher; }
+void SetWatcher(Watcher watcher) {
+  State().watcher = watcher;
+  Update(State());
+}
 
-void Watch(const std::string& channel) { State().watched.insert(channel); }
+void Watch(const std::string& channel) {
+  State().watched.insert(channel);
+  Update(State());
+}
 
 void StartRecording() {
   State().recording = true;
   State().records.clear();
+  Update(State());
 }
 
-void StopRecording() { State().recording = false; }
+void StopRecording() {
+  State().recording = false;
+  Update(State());
+}
 
 const std::vector<Record>& Records() { return State().records; }
 
@@ -109,6 +129,7 @@ void Reset() {
   s.records.clear();
   s.recording = false;
   s.watched.clear();
+  Update(s);
 }
 
 }  // namespace board::trace

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "services/engine.h"
 
@@ -58,7 +59,7 @@ bool ResolvePlane(const char* which, uint32_t addr, uint32_t sync, uint32_t stri
   plane->stride = stride;
   plane->format = format;
   plane->bits = BitsPerPixel(format);
-  plane->keep = block->keep;
+  plane->keep = std::move(block->keep);  // the block's other fields are still read
   plane->blockBegin = block->begin;
   plane->blockEnd = block->begin + block->size;
   return true;
@@ -87,18 +88,28 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Jo
   static const struct {
     size_t from, size;
   } kReserved[] = {{0, 4}, {20, 4}, {38, 18}, {60, 120}, {208, 4}, {216, 64}, {308, 4}, {336, 32}, {388, 20}};
+  // Two words at a time: every command pays this check.
+  using Pair = uint64_t __attribute__((vector_size(16)));
+  constexpr size_t kPairs = sizeof(HLX_TRANSFER_COMMAND) / sizeof(Pair);
   static_assert(sizeof(HLX_TRANSFER_COMMAND) % 8 == 0, "the mask covers the command in whole words");
   static const auto kReservedMask = [] {
-    std::array<uint64_t, sizeof(HLX_TRANSFER_COMMAND) / 8> mask{};
+    std::array<Pair, kPairs + 1> mask{};
     auto* bytes = reinterpret_cast<uint8_t*>(mask.data());
     for (const auto& r : kReserved) std::memset(bytes + r.from, 0xFF, r.size);
     return mask;
   }();
-  uint64_t set = 0;
-  for (size_t i = 0; i < kReservedMask.size(); ++i) {
-    uint64_t word;
-    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&cmd) + 8 * i, 8);
-    set |= word & kReservedMask[i];
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&cmd);
+  Pair pairs{};
+  for (size_t i = 0; i < kPairs; ++i) {
+    Pair pair;
+    std::memcpy(&pair, bytes + sizeof(Pair) * i, sizeof pair);
+    pairs |= pair & kReservedMask[i];
+  }
+  uint64_t set = pairs[0] | pairs[1];
+  if constexpr (sizeof(HLX_TRANSFER_COMMAND) % sizeof(Pair) != 0) {
+    uint64_t last;
+    std::memcpy(&last, bytes + sizeof(Pair) * kPairs, sizeof last);
+    set |= last & kReservedMask[kPairs][0];
   }
   if (set) {
     for (const auto& r : kReserved)
@@ -142,7 +153,7 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Jo
 
   // Built in place: *job is the caller's fresh record, left as it is only when refused.
   Job& out = *job;
-  out.cmd = cmd;
+  CopyCommand(&out.cmd, cmd);
 
   // Destination.
   if (cmd.dwDstValid != 1 || cmd.dwDstAccess != HLX_SURFACE_ACCESS || cmd.dwDstRectCount != 1)

@@ -194,7 +194,32 @@ std::vector<uint32_t> HeapIds() {
   return ids;
 }
 
-uint64_t BlitTime() { return static_cast<uint64_t>(board::settings::GetInt("svc.blit.time")); }
+namespace {
+
+// The settings that every request reads, read again only once the settings changed.
+struct RequestSettings {
+  uint64_t generation = ~uint64_t{0};
+  uint64_t blitTime = 0;
+  uint32_t clockStart = 0;
+};
+
+const RequestSettings& Current() {
+  static RequestSettings current;
+  const uint64_t generation = board::settings::Generation();
+  if (current.generation != generation) {
+    current.blitTime = static_cast<uint64_t>(board::settings::GetInt("svc.blit.time"));
+    current.clockStart =
+        static_cast<uint32_t>(std::strtoul(board::settings::Get("svc.clock.start").c_str(), nullptr, 0));
+    current.generation = generation;
+  }
+  return current;
+}
+
+}  // namespace
+
+uint64_t BlitTime() { return Current().blitTime; }
+
+uint32_t ClockStart() { return Current().clockStart; }
 
 void SignalEvents() {
   for (auto& [handle, event] : TheCore().events) event.signalled = true;

@@ -40,15 +40,16 @@ class ImageCache {
   pixman_image_t* Get(pixman_format_code_t format, uint8_t* base, int width, uint32_t stride, const uint8_t* end,
                       int* height) {
     ++clock_;
-    Entry* oldest = &entries_[0];
     for (Entry& e : entries_) {
-      if (e.image && e.base == base && e.end == end && e.width == width && e.stride == stride && e.format == format) {
+      if (e.base == base && e.image && e.end == end && e.width == width && e.stride == stride && e.format == format) {
         e.used = clock_;
         *height = e.height;
         return e.image;
       }
-      if (e.used < oldest->used) oldest = &e;
     }
+    Entry* oldest = &entries_[0];
+    for (Entry& e : entries_)
+      if (e.used < oldest->used) oldest = &e;
     const size_t rowBytes = static_cast<size_t>(width) * (PIXMAN_FORMAT_BPP(format) / 8);
     const size_t avail = end > base ? static_cast<size_t>(end - base) : 0;
     if (width <= 0 || avail < rowBytes || rowBytes > stride) return nullptr;

@@ -1,11 +1,9 @@
 // Event objects, on which callers wait for transfer completion, and the core's clock.
 #include <vshcore.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "board/clock.h"
-#include "board/settings.h"
 #include "services/core.h"
 
 using services::Enter;
@@ -81,6 +79,5 @@ extern "C" DWORD ServicesClock(void) {
   board::Enter("ServicesClock");
   auto& core = TheCore();
   if (core.clockSource) return core.clockSource();
-  uint32_t start = static_cast<uint32_t>(std::strtoul(board::settings::Get("svc.clock.start").c_str(), nullptr, 0));
-  return start + static_cast<uint32_t>(board::Now() * 1000);
+  return services::ClockStart() + static_cast<uint32_t>(board::Now() * 1000);
 }

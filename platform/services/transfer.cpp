@@ -96,7 +96,7 @@ extern "C" SVC_STATUS HLXQueueTransfer(HANDLE hTransferContext, const HLX_TRANSF
     return Leave("HLXQueueTransfer", SVC_ERROR_BAD_HANDLE, "context %p", hTransferContext);
   if (!psCommand) return Leave("HLXQueueTransfer", SVC_ERROR_INVALID_PARAMS, "null command");
   ++core.offeredCount;
-  core.lastOffered = *psCommand;
+  services::CopyCommand(&core.lastOffered, *psCommand);
 
   // A command reaches only the blocks of its own memory context.
   uint32_t memContext = tc->second.memContext;
@@ -137,7 +137,8 @@ extern "C" SVC_STATUS HLX2DQueryBlitsComplete(const SVC_DEVICE_DATA* psDevData, 
       return Leave("HLX2DQueryBlitsComplete", SVC_ERROR_PENDING, "sync %u", dwSyncObject);
   }
   bool known = false;
-  for (const auto& [addr, block] : core.blocks) known = known || block.info->dwSyncObject == dwSyncObject;
+  for (auto it = core.blocks.begin(); !known && it != core.blocks.end(); ++it)
+    known = it->second.info->dwSyncObject == dwSyncObject;
   if (!known || dwSyncObject == 0)
     return Leave("HLX2DQueryBlitsComplete", SVC_ERROR_INVALID_PARAMS, "sync %u is no block's", dwSyncObject);
   return Leave("HLX2DQueryBlitsComplete", SVC_OK, "sync %u, flags %u", dwSyncObject, dwFlags);

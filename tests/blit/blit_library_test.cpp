@@ -335,6 +335,22 @@ TEST_F(WaitTest, CompletionStatusesAndFailures) {
   EXPECT_EQ(WaitForBlits(nullptr, mem_, 1), BLIT_ERR_BAD_ARGUMENT);
 }
 
+// The settings every request reads are taken as they stand, also when they changed
+// after the first requests.
+TEST_F(WaitTest, TimingSettingsChangedBetweenRequestsApply) {
+  QueueFill();
+  ASSERT_EQ(WaitForBlits(ctx_, mem_, 1), BLIT_OK);
+  Set("svc.blit.time", "40");
+  Set("svc.clock.start", "7000");
+  ClearTrace();
+  const board::Millis queued = board::Now();
+  QueueFill();
+  const auto lines = board::trace::Lines("svc");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("done at " + std::to_string(queued + 40) + " ms"), std::string::npos) << lines.back();
+  EXPECT_EQ(ServicesClock(), 7000u + static_cast<uint32_t>(board::Now() * 1000));
+}
+
 TEST_F(WaitTest, GivesUpAfterTheLimit) {
   Set("svc.blit.time", "2000");
   QueueFill();

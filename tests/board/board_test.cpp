@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -281,6 +282,33 @@ TEST(Trace, ChannelListsTakeBlanksAndRefuseUnknownNames) {
   board::trace::Reset();
 }
 
+std::vector<std::string> watcherSaw;
+void SeeLine(const char* channel, const char* text) { watcherSaw.push_back(std::string(channel) + ": " + text); }
+
+// A channel's lines are made for whoever takes them: a watcher of it alone, or a
+// recording; with neither (nor printing) nobody is.
+TEST(Trace, LinesReachAWatcherAloneAndARecording) {
+  board::trace::Reset();
+  watcherSaw.clear();
+  // Channels watched before the watcher comes, and after.
+  board::trace::Watch("svc");
+  board::trace::SetWatcher(SeeLine);
+  board::trace::Log("svc", "watched %d", 1);
+  board::trace::Log("gl", "not watched");
+  EXPECT_FALSE(board::trace::Enabled("gl"));
+  board::trace::Reset();  // the channels go, the watcher stays
+  board::trace::Watch("gl");
+  board::trace::Log("gl", "watched %d", 2);
+  board::trace::SetWatcher(nullptr);
+  EXPECT_FALSE(board::trace::Enabled("gl")) << "no watcher to see it";
+  board::trace::StartRecording();
+  EXPECT_TRUE(board::trace::Enabled("gl"));
+  board::trace::StopRecording();
+  EXPECT_FALSE(board::trace::Enabled("gl"));
+  EXPECT_EQ(watcherSaw, (std::vector<std::string>{"svc: watched 1", "gl: watched 2"}));
+  board::trace::Reset();
+}
+
 // Files a script has the board write land inside BOARD_DIR, through no link, and appear
 // whole or not at all.
 class BoardFiles : public BoardTest {
@@ -359,6 +387,22 @@ TEST_F(Clock, EventsRunInTimeOrderAndTheVirtualClockJumps) {
   board::Pass(100);
   EXPECT_EQ(order, (std::vector<std::string>{"a@10", "b@30", "c@30"}));
   EXPECT_EQ(board::Now(), 100u);
+}
+
+// The scheduler keeps finished events' room for the next ones, but not what their
+// functions held: that goes as soon as an event ran or was cancelled.
+TEST_F(Clock, AnEventLetsGoOfWhatItHoldsOnceItRanOrWasCancelled) {
+  auto ran = std::make_shared<int>(1), cancelled = std::make_shared<int>(2);
+  std::weak_ptr<int> ranSeen = ran, cancelledSeen = cancelled;
+  board::At(10, [ran] {});
+  auto id = board::At(20, [cancelled] {});
+  ran.reset();
+  cancelled.reset();
+  board::Cancel(id);
+  EXPECT_TRUE(cancelledSeen.expired());
+  EXPECT_FALSE(ranSeen.expired());
+  board::Pass(15);
+  EXPECT_TRUE(ranSeen.expired());
 }
 
 // Program globals destroyed after the session closed may sleep (the recorder's stops its

@@ -70,6 +70,7 @@ struct Core {
   // in: those before `pendingHead` are done. The slots are reused, so that a queue that
   // keeps running allocates nothing per command.
   struct Pending {
+    Pending() {}  // no clearing of the job's command: the checks copy one in
     uint64_t seq = 0;
     Job job;
   };
@@ -129,6 +130,8 @@ uint32_t ScreenSize();
 std::vector<uint32_t> HeapIds();
 // How long a queued command stays pending, in board milliseconds (set svc.blit.time).
 uint64_t BlitTime();
+// The services clock's first value (set svc.clock.start).
+uint32_t ClockStart();
 
 // Wakes every waiter on the core's events (a command finished).
 void SignalEvents();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,9 +23,31 @@ struct Plane {
   const uint8_t* blockEnd = nullptr;
 };
 
+// Copies a command in 16-byte moves. Every request copies its command; the string
+// instruction the compiler makes of a plain assignment of this size costs a few times as
+// much.
+inline void CopyCommand(HLX_TRANSFER_COMMAND* to, const HLX_TRANSFER_COMMAND& from) {
+  using Piece = uint64_t __attribute__((vector_size(16)));
+  static_assert(sizeof(HLX_TRANSFER_COMMAND) % 8 == 0 && sizeof(HLX_TRANSFER_COMMAND) >= 16);
+  auto* d = reinterpret_cast<uint8_t*>(to);
+  const auto* s = reinterpret_cast<const uint8_t*>(&from);
+  for (size_t i = 0; i + sizeof(Piece) <= sizeof from; i += sizeof(Piece)) {
+    Piece p;
+    std::memcpy(&p, s + i, sizeof p);
+    std::memcpy(d + i, &p, sizeof p);
+  }
+  // The last bytes: a piece ending at the end, whatever it overlaps.
+  Piece last;
+  std::memcpy(&last, s + sizeof from - sizeof last, sizeof last);
+  std::memcpy(d + sizeof from - sizeof last, &last, sizeof last);
+}
+
 // A command that passed the checks, with its memory resolved.
 struct Job {
-  HLX_TRANSFER_COMMAND cmd{};
+  // Left as it is: the checks copy the command in before anything reads it, so that a
+  // queue slot costs no clearing of a command's worth of bytes.
+  Job() {}
+  HLX_TRANSFER_COMMAND cmd;
   Plane src, dst;
   const uint8_t* palette = nullptr;
   std::shared_ptr<uint8_t> keepPalette;
@@ -36,11 +59,13 @@ struct Job {
 };
 
 // What the checks need to know about memory: the block holding a device address.
+// A lookup that finds the block sets every field; a view is not cleared beforehand (the
+// checks make several for every command).
 struct BlockView {
-  uint8_t* begin = nullptr;  // the block's first byte
-  uint32_t devAddr = 0;      // its device address
-  uint32_t size = 0;
-  uint32_t sync = 0;
+  uint8_t* begin;    // the block's first byte
+  uint32_t devAddr;  // its device address
+  uint32_t size;
+  uint32_t sync;
   std::shared_ptr<uint8_t> keep;
 };
 using BlockLookup = std::function<bool(uint32_t devAddr, BlockView* out)>;
