@@ -7,6 +7,7 @@
 #include "board/clock.h"
 #include "board/settings.h"
 #include "services/core.h"
+#include "calls.h"
 
 using services::Enter;
 using services::Leave;
@@ -78,7 +79,7 @@ extern "C" SVC_STATUS KZMSRVEventObjectWait(const SVC_CONNECTION* psConnection, 
 }
 
 extern "C" DWORD ServicesClock(void) {
-  board::Enter("ServicesClock");
+  Enter("ServicesClock");
   auto& core = TheCore();
   if (core.clockSource) return core.clockSource();
   uint32_t start = static_cast<uint32_t>(std::strtoul(board::settings::Get("svc.clock.start").c_str(), nullptr, 0));

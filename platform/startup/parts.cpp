@@ -6,6 +6,7 @@
 #include "devices/drivers.h"
 #include "devices/speaker.h"
 #include "gdi/dc.h"
+#include "gfx/api.h"
 #include "kernel/entry.h"
 #include "mfc/framework.h"
 #include "services/core.h"
@@ -13,7 +14,16 @@
 
 namespace startup {
 
+bool RegisterCalls(std::string* error) {
+  // The order BOARD_FAULTS=help lists them in.
+  for (board::CallList* list : {&kernel::Calls(), &user::Calls(), &gdi::Calls(), &mfc::Calls(), &audio::Calls(),
+                                &services::Calls(), &gfx::Calls()})
+    if (!board::RegisterCalls(*list, error)) return false;
+  return true;
+}
+
 bool OpenBoard(const board::SessionOptions& options, std::string* error) {
+  if (!RegisterCalls(error)) return false;
   devices::RegisterBoardDevices();  // once per process: the drivers and boot devices the device manager knows
   if (!board::OpenSession(options, error)) return false;
   // Each part may rely on the ones before it having started over: the kernel closes

@@ -8,7 +8,14 @@
 
 #include <windows.h>
 
+namespace board {
+class CallList;
+}
+
 namespace user {
+
+// This part's faultable calls, as startup registers them.
+board::CallList& Calls();
 
 // Starts the window core over for a new board session.
 void StartSession();
