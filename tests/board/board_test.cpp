@@ -514,6 +514,8 @@ TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
        "BOARD_FAULTS: unknown call 'CreateWindowExWW' (BOARD_FAULTS=help lists the calls)"},
       {"help lists the calls", "board_probe", {{"BOARD_FAULTS", "help"}}, nullptr, 0,
        "  CreateWindowExW                      last error, default 8 (0x8)\n", ""},
+      {"help lists the GL calls in a program that draws none", "board_probe", {{"BOARD_FAULTS", "help"}}, nullptr, 0,
+       "  glClear                              GL error, default 1282 (0x502)\n", ""},
       {"a status that would be success", "blitwick",
        {{"BOARD_FAULTS", "call KZMSRVMapDeviceClassMemory error 4294967296"}}, nullptr, 2, "",
        "BOARD_FAULTS: 'KZMSRVMapDeviceClassMemory' fails with a services status from 1 to 0x7FFFFFFF"},
