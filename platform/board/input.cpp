@@ -3,56 +3,49 @@
 namespace board::input {
 namespace {
 
-Handlers& Current() {
-  static Handlers& handlers = *new Handlers;
-  return handlers;
-}
-
-}  // namespace
-
-void SetHandlers(Handlers handlers) { Current() = std::move(handlers); }
-
-void Key(uint32_t vk, KeyEdge edge) {
-  if (Current().key) Current().key(vk, edge);
-}
-
-bool CloseActive() { return Current().closeActive && Current().closeActive(); }
-
-bool AnswerPrompt(const Answer& answer) { return Current().answer && Current().answer(answer); }
-
-bool PromptIsUp() { return Current().promptIsUp && Current().promptIsUp(); }
-
-void Quit() {
-  if (Current().quit) Current().quit();
-}
-
-void Show(std::FILE* out) {
-  if (Current().show) Current().show(out);
-  else std::fprintf(out, "(no windows)\n");
-}
-
-namespace {
+Sink* g_sink = nullptr;
 
 const char kNoWindows[] = "no window takes input";
 
 }  // namespace
 
-std::string Mouse(MouseEdge edge, long x, long y) { return Current().mouse ? Current().mouse(edge, x, y) : kNoWindows; }
+void SetSink(Sink* sink) { g_sink = sink; }
 
-std::string ClickAt(long x, long y) { return Current().clickAt ? Current().clickAt(x, y) : kNoWindows; }
+void Key(uint32_t vk, KeyEdge edge) {
+  if (g_sink) g_sink->Key(vk, edge);
+}
 
-std::string Click(const ControlRef& control) { return Current().click ? Current().click(control) : kNoWindows; }
+bool CloseActive() { return g_sink && g_sink->CloseActive(); }
 
-std::string Menu(const std::string& spec) { return Current().menu ? Current().menu(spec) : kNoWindows; }
+bool AnswerPrompt(const Answer& answer) { return g_sink && g_sink->AnswerPrompt(answer); }
 
-std::string Select(long id, const ItemRef& item) { return Current().select ? Current().select(id, item) : kNoWindows; }
+bool PromptIsUp() { return g_sink && g_sink->PromptIsUp(); }
 
-std::string Slide(long id, long pos) { return Current().slide ? Current().slide(id, pos) : kNoWindows; }
+void Quit() {
+  if (g_sink) g_sink->Quit();
+}
 
-std::string Type(long id, const std::string& text) { return Current().type ? Current().type(id, text) : kNoWindows; }
+void Show(std::FILE* out) {
+  if (g_sink) g_sink->Show(out);
+  else std::fprintf(out, "(no windows)\n");
+}
+
+std::string Mouse(MouseEdge edge, long x, long y) { return g_sink ? g_sink->Mouse(edge, x, y) : kNoWindows; }
+
+std::string ClickAt(long x, long y) { return g_sink ? g_sink->ClickAt(x, y) : kNoWindows; }
+
+std::string Click(const ControlRef& control) { return g_sink ? g_sink->Click(control) : kNoWindows; }
+
+std::string Menu(const std::string& spec) { return g_sink ? g_sink->Menu(spec) : kNoWindows; }
+
+std::string Select(long id, const ItemRef& item) { return g_sink ? g_sink->Select(id, item) : kNoWindows; }
+
+std::string Slide(long id, long pos) { return g_sink ? g_sink->Slide(id, pos) : kNoWindows; }
+
+std::string Type(long id, const std::string& text) { return g_sink ? g_sink->Type(id, text) : kNoWindows; }
 
 bool Queue(std::function<void()> action) {
-  if (Current().queue) return Current().queue(std::move(action));
+  if (g_sink) return g_sink->Queue(std::move(action));
   action();
   return true;
 }

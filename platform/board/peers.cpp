@@ -56,8 +56,9 @@ struct PeersState {
   bool published = false;
   bool readable = false;  // the last look at the socket found a request waiting
   int64_t lookedAt = -kLookMillis;  // host milliseconds of that look
-  Handler handler;
 };
+
+Receiver* g_receiver = nullptr;
 
 // This process's id, asked once (and again in a forked child).
 pid_t g_self = 0;
@@ -91,9 +92,7 @@ void Adopt() {
   if (s.owner == 0 || s.owner == Self()) return;
   if (s.listenFd >= 0) close(s.listenFd);
   if (s.dirFd >= 0) close(s.dirFd);
-  Handler keep = std::move(s.handler);
   s = PeersState{};
-  s.handler = std::move(keep);
 }
 
 bool OpenFolder() {
@@ -375,8 +374,7 @@ void ServeOne(int fd) {
   if (w.kind != kActivate) return Refuse(fd, cred.pid, "unknown request");
   if (w.flags & ~kWithOwned) return Refuse(fd, cred.pid, "unknown flags");
   Request r{w.kind, w.handle, w.flags};
-  auto& s = State();
-  Status status = s.handler ? s.handler(cred.pid, r) : Status::NoWindow;
+  Status status = g_receiver ? g_receiver->Receive(cred.pid, r) : Status::NoWindow;
   Answer a{kMagic, static_cast<uint32_t>(status)};
   send(fd, &a, sizeof a, MSG_NOSIGNAL);
 }
@@ -465,7 +463,7 @@ Status Send(int pid, const Request& request) {
   }
 }
 
-void SetHandler(Handler handler) { State().handler = std::move(handler); }
+void SetReceiver(Receiver* receiver) { g_receiver = receiver; }
 
 int Fd() {
   auto& s = State();
@@ -513,9 +511,7 @@ void Leave() {
   if (s.listenFd >= 0 && s.dirFd >= 0) unlinkat(s.dirFd, SocketName(Self()).c_str(), 0);
   if (s.listenFd >= 0) close(s.listenFd);
   if (s.dirFd >= 0) close(s.dirFd);
-  Handler keep = std::move(s.handler);
   s = PeersState{};
-  s.handler = std::move(keep);
 }
 
 }  // namespace board::peers

@@ -16,6 +16,7 @@
 #include "board/trace.h"
 #include "calls.h"
 #include "gdi/dc.h"
+#include "window_host.h"
 
 namespace gdi {
 namespace {
@@ -36,8 +37,9 @@ struct Dc {
 struct DcTable {
   std::map<uintptr_t, Dc> dcs;
   uintptr_t next = kDcBase;
-  WindowAreaSource areas;
 };
+
+WindowHost* g_host = nullptr;
 
 DcTable& State() {
   static DcTable& s = *new DcTable;
@@ -70,7 +72,10 @@ HDC Add(Dc dc) {
 
 }  // namespace
 
-// The window core sets its area source again when it starts over, after this.
+void SetWindowHost(WindowHost* host) { g_host = host; }
+
+WindowHost* Host() { return g_host; }
+
 void StartSession() {
   State() = DcTable{};
   ResetObjects();
@@ -78,13 +83,10 @@ void StartSession() {
   ResetSysColours();
 }
 
-void SetWindowAreaSource(WindowAreaSource source) { State().areas = std::move(source); }
-
 HDC OpenDC(HWND hwnd, const RECT* clip, bool forPaint) {
-  auto& s = State();
   if (hwnd) {
     WindowArea area;
-    if (!s.areas || !s.areas(hwnd, &area)) return nullptr;
+    if (!g_host || !g_host->AreaOf(hwnd, &area)) return nullptr;
   }
   Dc dc;
   dc.kind = forPaint ? DcKind::Paint : DcKind::Window;
@@ -128,8 +130,7 @@ bool ResolveDC(HDC hdc, DcTarget* out) {
     t.visible.push_back(t.area);
   } else {
     WindowArea area;
-    auto& s = State();
-    if (s.areas && s.areas(dc->hwnd, &area)) {
+    if (g_host && g_host->AreaOf(dc->hwnd, &area)) {
       t.area = area.client;
       t.visible = area.visible;
     }

@@ -12,6 +12,7 @@
 #include "kernel/entry.h"
 #include "gdi/dc.h"
 #include "syscolours.h"
+#include "window_host.h"
 #include "kernel/registry.h"
 
 namespace gdi {
@@ -54,7 +55,6 @@ constexpr std::u16string_view kValue = u"SysColor";
 
 struct SysColourState {
   std::optional<std::array<uint32_t, kSysColourCount>> table;  // read at first use in a session
-  std::function<void()> changed;
 };
 
 SysColourState& State() {
@@ -98,8 +98,6 @@ void Store(const std::array<uint32_t, kSysColourCount>& table) {
 
 uint32_t SysColour(int index) { return Table()[static_cast<size_t>(index)]; }
 
-void SetSysColourChangeSink(std::function<void()> sink) { State().changed = std::move(sink); }
-
 }  // namespace gdi
 
 DWORD WINAPI GetSysColor(int nIndex) {
@@ -128,6 +126,6 @@ BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements, const COLORREF* 
   gdi::Table() = table;
   gdi::Store(table);
   board::trace::Log("gdi", "SetSysColors(%d)", cElements);
-  if (auto& changed = gdi::State().changed) changed();
+  if (gdi::WindowHost* host = gdi::Host()) host->SysColoursChanged();
   return TRUE;
 }

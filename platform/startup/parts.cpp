@@ -1,6 +1,7 @@
 #include "startup/parts.h"
 
 #include "audio/wave_devices.h"
+#include "board/input.h"
 #include "board/peers.h"
 #include "board/stream_buffers.h"
 #include "devices/drivers.h"
@@ -25,10 +26,15 @@ bool RegisterCalls(std::string* error) {
 bool OpenBoard(const board::SessionOptions& options, std::string* error) {
   if (!RegisterCalls(error)) return false;
   devices::RegisterBoardDevices();  // once per process: the drivers and boot devices the device manager knows
+  // The hand-offs up the layers, which outlive every session: the board passes the
+  // script's input and the other programs' requests to the window core, and GDI asks it
+  // where a window is.
+  board::input::SetSink(&user::InputSink());
+  board::peers::SetReceiver(&user::PeerReceiver());
+  gdi::SetWindowHost(&user::GdiHost());
   if (!board::OpenSession(options, error)) return false;
   // Each part may rely on the ones before it having started over: the kernel closes
-  // what the last session left open before its devices and registry come up again, and
-  // the window core hands GDI its window areas after GDI has started over.
+  // what the last session left open before its devices and registry come up again.
   board::peers::StartSession();
   board::stream::ResetStreamBuffers();
   kernel::StartSession();

@@ -1,6 +1,6 @@
 // The window core's side of a board session: it starts over when a session opens and
 // answers the script and console lines (keys, the mouse, controls, menus, close, message-box
-// answers, quit, show).
+// answers, quit, show) as the board's input sink.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,7 +8,6 @@
 #include "board/input.h"
 #include "board/screen.h"
 #include "board/trace.h"
-#include "gdi/dc.h"
 #include "kernel/strings.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
@@ -230,14 +229,48 @@ std::string TypeText(long id, const std::string& text) {
   return "";
 }
 
-bool AreaOf(HWND hwnd, gdi::WindowArea* out) {
-  if (!Find(hwnd)) return false;
-  out->client = ClientOnScreen(hwnd);
-  out->visible = VisibleClient(hwnd);
-  return true;
-}
+// The window core's side of the user's input.
+class BoardInput final : public board::input::Sink {
+ public:
+  void Key(uint32_t vk, board::input::KeyEdge edge) override {
+    if (edge != board::input::KeyEdge::Up) PostKey(vk, true);
+    if (edge != board::input::KeyEdge::Down) PostKey(vk, false);
+  }
+  bool CloseActive() override { return user::CloseActive(); }
+  // The prompts: message boxes, above any dialog they came from, then the innermost
+  // modal dialog; a file answer goes to the file-open dialog.
+  bool AnswerPrompt(const board::input::Answer& a) override {
+    switch (a.kind) {
+      case board::input::Answer::Kind::File: return AnswerFileDialog(a.path.c_str());
+      case board::input::Answer::Kind::FileCancel: return AnswerFileDialog(nullptr);
+      case board::input::Answer::Kind::Button: return AnswerBox(a.button) || AnswerDialog(a.button);
+    }
+    return false;
+  }
+  bool PromptIsUp() override { return BoxIsUp() || TopModalDialog() != nullptr; }
+  void Quit() override { PostQuitMessage(0); }
+  void Show(std::FILE* out) override { user::Show(out); }
+  std::string Mouse(board::input::MouseEdge edge, long x, long y) override { return MouseEvent(edge, x, y); }
+  std::string ClickAt(long x, long y) override { return ClickPoint(x, y); }
+  std::string Click(const board::input::ControlRef& control) override { return ClickControl(control); }
+  std::string Menu(const std::string& spec) override { return ChooseMenu(spec); }
+  std::string Select(long id, const board::input::ItemRef& item) override { return SelectItem(id, item); }
+  std::string Slide(long id, long pos) override { return SlideTo(id, pos); }
+  std::string Type(long id, const std::string& text) override { return TypeText(id, text); }
+  bool Queue(std::function<void()> action) override {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Action;
+    e.action = std::move(action);
+    return QueueInput(e);
+  }
+};
 
 }  // namespace
+
+board::input::Sink& InputSink() {
+  static BoardInput& sink = *new BoardInput;
+  return sink;
+}
 
 void StartSession() {
   Windows() = WindowState{};
@@ -251,42 +284,6 @@ void StartSession() {
   res::ResetAccelerators();
   res::ResetMenus();
   res::ResetIcons();
-  gdi::SetWindowAreaSource(AreaOf);
-  gdi::SetSysColourChangeSink(AnnounceSysColourChange);
-
-  board::input::Handlers h;
-  h.key = [](uint32_t vk, board::input::KeyEdge edge) {
-    if (edge != board::input::KeyEdge::Up) PostKey(vk, true);
-    if (edge != board::input::KeyEdge::Down) PostKey(vk, false);
-  };
-  h.closeActive = CloseActive;
-  // The prompts: message boxes, above any dialog they came from, then the innermost
-  // modal dialog; a file answer goes to the file-open dialog.
-  h.answer = [](const board::input::Answer& a) {
-    switch (a.kind) {
-      case board::input::Answer::Kind::File: return AnswerFileDialog(a.path.c_str());
-      case board::input::Answer::Kind::FileCancel: return AnswerFileDialog(nullptr);
-      case board::input::Answer::Kind::Button: return AnswerBox(a.button) || AnswerDialog(a.button);
-    }
-    return false;
-  };
-  h.promptIsUp = [] { return BoxIsUp() || TopModalDialog() != nullptr; };
-  h.quit = [] { PostQuitMessage(0); };
-  h.show = Show;
-  h.mouse = MouseEvent;
-  h.clickAt = ClickPoint;
-  h.click = ClickControl;
-  h.menu = ChooseMenu;
-  h.select = SelectItem;
-  h.slide = SlideTo;
-  h.type = TypeText;
-  h.queue = [](std::function<void()> action) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Action;
-    e.action = std::move(action);
-    return QueueInput(e);
-  };
-  board::input::SetHandlers(std::move(h));
 }
 
 }  // namespace user

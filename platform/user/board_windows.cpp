@@ -58,26 +58,31 @@ HWND HandOut(int pid, uint32_t handle) {
 }
 
 // A request from another program: bring one of our top-level windows to the front.
-board::peers::Status OnRequest(int fromPid, const board::peers::Request& r) {
-  HWND hwnd = reinterpret_cast<HWND>(uintptr_t{r.handle});
-  Window* w = Find(hwnd);
-  if (!w || w->parent || w->destroying) {
-    board::trace::Log("win", "SetForegroundWindow(%p) from process %d: no window", static_cast<void*>(hwnd), fromPid);
-    return board::peers::Status::NoWindow;
+class PeerRequests final : public board::peers::Receiver {
+ public:
+  board::peers::Status Receive(int fromPid, const board::peers::Request& r) override {
+    HWND hwnd = reinterpret_cast<HWND>(uintptr_t{r.handle});
+    Window* w = Find(hwnd);
+    if (!w || w->parent || w->destroying) {
+      board::trace::Log("win", "SetForegroundWindow(%p) from process %d: no window", static_cast<void*>(hwnd), fromPid);
+      return board::peers::Status::NoWindow;
+    }
+    bool withOwned = (r.flags & board::peers::kWithOwned) != 0;
+    board::trace::Log("win", "SetForegroundWindow(%p%s) from process %d", static_cast<void*>(hwnd),
+                      withOwned ? " | owned" : "", fromPid);
+    BringForward(hwnd, withOwned);
+    return board::peers::Status::Done;
   }
-  bool withOwned = (r.flags & board::peers::kWithOwned) != 0;
-  board::trace::Log("win", "SetForegroundWindow(%p%s) from process %d", static_cast<void*>(hwnd),
-                    withOwned ? " | owned" : "", fromPid);
-  BringForward(hwnd, withOwned);
-  return board::peers::Status::Done;
-}
+};
 
 }  // namespace
 
-void StartForeignWindows() {
-  State() = ForeignState{};
-  board::peers::SetHandler(OnRequest);
+board::peers::Receiver& PeerReceiver() {
+  static PeerRequests& receiver = *new PeerRequests;
+  return receiver;
 }
+
+void StartForeignWindows() { State() = ForeignState{}; }
 
 void PublishWindows() {
   std::vector<board::peers::WindowEntry> mine;

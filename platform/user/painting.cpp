@@ -115,10 +115,31 @@ void SendPaint(HWND hwnd, const char* how) {
   if ((w = Find(hwnd)) && w->validations == before) Validate(hwnd);
 }
 
-void AnnounceSysColourChange() {
-  std::vector<HWND> order = Windows().topLevel;
-  for (HWND h : order)
-    if (Find(h)) CallProc(h, WM_SYSCOLORCHANGE, 0, 0, "send");
+namespace {
+
+// What GDI asks of the window core: where a window draws, and telling the windows that
+// the system colours changed (WM_SYSCOLORCHANGE to every top-level window).
+class GdiWindowHost final : public gdi::WindowHost {
+ public:
+  bool AreaOf(HWND hwnd, gdi::WindowArea* out) override {
+    if (!Find(hwnd)) return false;
+    out->client = ClientOnScreen(hwnd);
+    out->visible = VisibleClient(hwnd);
+    return true;
+  }
+
+  void SysColoursChanged() override {
+    std::vector<HWND> order = Windows().topLevel;
+    for (HWND h : order)
+      if (Find(h)) CallProc(h, WM_SYSCOLORCHANGE, 0, 0, "send");
+  }
+};
+
+}  // namespace
+
+gdi::WindowHost& GdiHost() {
+  static GdiWindowHost& host = *new GdiWindowHost;
+  return host;
 }
 
 }  // namespace user

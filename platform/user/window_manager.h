@@ -109,8 +109,6 @@ void Validate(HWND hwnd);
 void Expose(HWND leaving, const RECT& screenRect);
 HWND NextToPaint(HWND filter);
 void SendPaint(HWND hwnd, const char* how);
-// Tells every top-level window that the system colours changed (WM_SYSCOLORCHANGE).
-void AnnounceSysColourChange();
 
 // The queue.
 bool Matches(const MessageFilter& f, HWND hwnd, UINT msg);
@@ -175,7 +173,7 @@ BOOL ForegroundForeign(HWND hwnd, bool withOwned);
 // the topmost enabled one of them is activated.
 void BringForward(HWND top, bool withOwned);
 
-// Forgets the other programs' windows and answers their requests from now on.
+// Forgets the other programs' windows.
 void StartForeignWindows();
 // Internal forms of calls the core makes itself (no fault check at entry).
 BOOL Destroy(HWND hwnd);

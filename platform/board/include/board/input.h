@@ -1,6 +1,6 @@
-// What script and console lines do to the program's user interface. The window core
-// installs the handlers when a session opens; the script only parses and schedules
-// the lines, so the board does not depend on the window core.
+// What script and console lines do to the program's user interface. The script only
+// parses and schedules the lines and hands them to the sink below, so the board does not
+// depend on the window core.
 #pragma once
 
 #include <cstdint>
@@ -37,39 +37,49 @@ struct ItemRef {
   std::string text;
 };
 
-// The actions below answer an empty text when they were done, else what stood in the
-// way ("no control 1002", "control 1002 is disabled").
-struct Handlers {
+// The program's side of the user's input: what script and console lines do to its user
+// interface. The window core implements it; start-up registers it. The actions answer an
+// empty text when they were done, else what stood in the way ("no control 1002",
+// "control 1002 is disabled").
+class Sink {
+ public:
   // A key to the active window, as WM_KEYDOWN/WM_KEYUP.
-  std::function<void(uint32_t vk, KeyEdge edge)> key;
+  virtual void Key(uint32_t vk, KeyEdge edge) = 0;
   // WM_CLOSE (posted) to the active top-level window. False when there is none.
-  std::function<bool()> closeActive;
+  virtual bool CloseActive() = 0;
   // Answers the prompt that is up. False when none is up, or the one that is up does
   // not take this kind of answer.
-  std::function<bool(const Answer& answer)> answer;
-  std::function<bool()> promptIsUp;
+  virtual bool AnswerPrompt(const Answer& answer) = 0;
+  virtual bool PromptIsUp() = 0;
   // The program's quit request (WM_QUIT).
-  std::function<void()> quit;
+  virtual void Quit() = 0;
   // Prints the windows and controls on the screen.
-  std::function<void(std::FILE* out)> show;
+  virtual void Show(std::FILE* out) = 0;
   // One mouse event at a screen point.
-  std::function<std::string(MouseEdge edge, long x, long y)> mouse;
+  virtual std::string Mouse(MouseEdge edge, long x, long y) = 0;
   // Presses and releases the left button at a screen point, or on a control's centre.
-  std::function<std::string(long x, long y)> clickAt;
-  std::function<std::string(const ControlRef& control)> click;
+  virtual std::string ClickAt(long x, long y) = 0;
+  virtual std::string Click(const ControlRef& control) = 0;
   // Chooses a command from the active window's menu: a command id in decimal or "Popup/Item".
-  std::function<std::string(const std::string& spec)> menu;
+  virtual std::string Menu(const std::string& spec) = 0;
   // Chooses an entry of a list or combo box, moves a trackbar, replaces an edit's text.
-  std::function<std::string(long id, const ItemRef& item)> select;
-  std::function<std::string(long id, long pos)> slide;
-  std::function<std::string(long id, const std::string& text)> type;
+  virtual std::string Select(long id, const ItemRef& item) = 0;
+  virtual std::string Slide(long id, long pos) = 0;
+  virtual std::string Type(long id, const std::string& text) = 0;
   // Puts a user's action in the program's input queue, behind the input already there; it
   // is carried out when the program takes it. False when the queue is full.
-  std::function<bool(std::function<void()> action)> queue;
+  virtual bool Queue(std::function<void()> action) = 0;
+
+ protected:
+  ~Sink() = default;
 };
 
-void SetHandlers(Handlers handlers);
+// Where the lines below go from now on; the sink outlives every session. Null (as before
+// any is set): keys and quits go nowhere, the screen shows "(no windows)", every action
+// on a window answers "no window takes input" and a queued action is carried out at once.
+void SetSink(Sink* sink);
 
+// The board's entry points for the lines: each passes to the sink.
 void Key(uint32_t vk, KeyEdge edge);
 bool CloseActive();
 bool AnswerPrompt(const Answer& answer);
@@ -83,7 +93,6 @@ std::string Menu(const std::string& spec);
 std::string Select(long id, const ItemRef& item);
 std::string Slide(long id, long pos);
 std::string Type(long id, const std::string& text);
-// Without a window core to queue it, the action is carried out at once.
 bool Queue(std::function<void()> action);
 
 }  // namespace board::input

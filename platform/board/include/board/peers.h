@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,9 +56,17 @@ enum class Status : uint32_t {
 // its answer.
 Status Send(int pid, const Request& request);
 
-// What the program does with a request it receives; its answer goes back.
-using Handler = std::function<Status(int fromPid, const Request& request)>;
-void SetHandler(Handler handler);
+// What the program does with a request it receives: the window core implements it,
+// start-up registers it, and it outlives every session. Its answer goes back; without a
+// receiver every request is answered NoWindow.
+class Receiver {
+ public:
+  virtual Status Receive(int fromPid, const Request& request) = 0;
+
+ protected:
+  ~Receiver() = default;
+};
+void SetReceiver(Receiver* receiver);
 
 // The listening socket while this program takes part, else -1.
 int Fd();

@@ -3,13 +3,12 @@
 // A device context draws into a surface: the board's screen, or a bitmap selected into
 // a memory context. One that belongs to a window has its origin at the window's client
 // area and is clipped to the part of that area that no window above covers; the window
-// core tells GDI where a window is through the area source below, so GDI itself knows
+// core tells GDI where a window is through the window host below, so GDI itself knows
 // nothing of windows. The EGL front uses ResolveDC to find which window a DC belongs to
 // and where it is on the screen.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,14 +28,24 @@ struct WindowArea {
   RECT client{};              // screen coordinates
   std::vector<RECT> visible;  // screen coordinates, not overlapping; empty when hidden
 };
-// Gives false for a handle that is no window.
-using WindowAreaSource = std::function<bool(HWND, WindowArea*)>;
-void SetWindowAreaSource(WindowAreaSource source);
+// What GDI asks of the window core above it, which start-up registers: GDI itself knows
+// nothing of windows.
+class WindowHost {
+ public:
+  // Where a window's client area is and what of it shows; false for a handle that is no
+  // window.
+  virtual bool AreaOf(HWND hwnd, WindowArea* out) = 0;
+  // The system colours changed: the windows are to hear of it.
+  virtual void SysColoursChanged() = 0;
 
-// Called after the system colours changed, so the window core can tell its windows.
-void SetSysColourChangeSink(std::function<void()> sink);
+ protected:
+  ~WindowHost() = default;
+};
+// The host outlives every session. Null (as before any is set): no window has an area,
+// so a window's DC does not open, and a colour change goes unannounced.
+void SetWindowHost(WindowHost* host);
 
-// Starts GDI over for a new board session: no DCs, no objects, no area source.
+// Starts GDI over for a new board session: no DCs, no objects.
 void StartSession();
 void ResetObjects();
 void ResetIcons();

@@ -8,6 +8,10 @@
 
 #include <windows.h>
 
+#include "board/input.h"
+#include "board/peers.h"
+#include "gdi/dc.h"
+
 namespace board {
 class CallList;
 }
@@ -19,6 +23,13 @@ board::CallList& Calls();
 
 // Starts the window core over for a new board session.
 void StartSession();
+
+// The window core's side of the parts below it, which start-up registers with them once:
+// it takes the board's script and console input and the other programs' requests, and
+// tells GDI where its windows are.
+board::input::Sink& InputSink();
+board::peers::Receiver& PeerReceiver();
+gdi::WindowHost& GdiHost();
 
 // A window of this program that has not gone yet (one being destroyed still counts).
 bool Exists(HWND hwnd);
