@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audio/wave_devices.h"
+#include "calls.h"
 #include "board/clock.h"
 #include "board/session.h"
 #include "board/trace.h"

@@ -6,7 +6,7 @@
 #include "board/settings.h"
 #include "board/session.h"
 #include "board/trace.h"
-#include "board/calls.h"
+#include "calls.h"
 
 namespace audio {
 namespace {
@@ -34,9 +34,9 @@ void StartSession() {
 UINT OutputCount() { return static_cast<UINT>(board::settings::GetInt("audio.out")); }
 UINT InputCount() { return static_cast<UINT>(board::settings::GetInt("audio.in")); }
 
-bool WaveEnter(board::Call call, MMRESULT* result) {
+bool WaveEnter(Call call, MMRESULT* result) {
   uint32_t code;
-  if (!board::Enter(call, &code)) return false;
+  if (!board::Enter(Calls(), call.Index(), &code)) return false;
   *result = code;
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "pcm.h"
 #include "audio/wave_devices.h"
+#include "calls.h"
 #include "wave_stream.h"
 #include "board/session.h"
 #include "board/trace.h"
@@ -64,7 +65,7 @@ InStream* Find(HWAVEIN h) {
 // The calls on an open input share their entry: fault, handle, and the buffers brought
 // up to the present.
 template <class Body>
-MMRESULT OnInput(board::Call call, HWAVEIN h, const std::string& args, Body body) {
+MMRESULT OnInput(Call call, HWAVEIN h, const std::string& args, Body body) {
   MMRESULT r;
   auto done = [&](MMRESULT result) { return Traced(result, call.Info().name, "%p%s", (void*)h, args.c_str()); };
   if (WaveEnter(call, &r)) return done(r);

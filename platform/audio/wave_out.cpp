@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/wave_devices.h"
+#include "calls.h"
 #include "wave_stream.h"
 #include "board/session.h"
 #include "board/trace.h"
@@ -327,7 +328,7 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
 
 namespace {
 
-MMRESULT RunOutput(HWAVEOUT hwo, board::Call call, bool run) {
+MMRESULT RunOutput(HWAVEOUT hwo, Call call, bool run) {
   MMRESULT r;
   auto done = [&](MMRESULT result) { return Traced(result, call.Info().name, "%p", (void*)hwo); };
   if (WaveEnter(call, &r)) return done(r);

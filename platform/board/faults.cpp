@@ -19,7 +19,7 @@ enum class Mode { Times, Nth, Always };
 struct Fault {
   Kind kind;
   std::string target;  // device or call name
-  size_t call = 0;     // the call's row in the call table
+  size_t call = 0;     // the call's place among every registered call
   uint32_t ioctl = 0;
   bool hasCode = false;
   uint32_t code = 0;
@@ -37,7 +37,7 @@ std::vector<Fault>& Faults() {
 // The faultable calls this session has entered: the first entry of each is traced on
 // "call", so a fault walk learns which calls a run reaches.
 std::vector<bool>& Reached() {
-  static std::vector<bool>& reached = *new std::vector<bool>(calls::kCount);
+  static std::vector<bool>& reached = *new std::vector<bool>;
   return reached;
 }
 
@@ -140,10 +140,9 @@ bool Parse(const std::string& spec, Fault* out, std::string* error) {
     if (w.size() < 2) return fail("'fault call' takes a call name");
     f.kind = Kind::Call;
     f.target = w[1];
-    const CallInfo* call = FindCall(w[1]);
+    const CallInfo* call = FindCall(w[1], &f.call);
     if (!call) return fail("unknown call '" + w[1] + "' (BOARD_FAULTS=help lists the calls)");
     if (call->failure == Failure::Never) return fail("'" + w[1] + "' cannot fail");
-    f.call = static_cast<size_t>(call - calls::kTable);
     i = 2;
     if (i < w.size() && w[i] == "error") {
       uint64_t code;
@@ -201,11 +200,11 @@ bool AddList(const std::string& specs, std::string* error) {
 
 void Clear() {
   Faults().clear();
-  Reached().assign(calls::kCount, false);
+  Reached().assign(CallCount(), false);
 }
 
-bool CallFails(size_t call, uint32_t* code) {
-  const char* name = calls::kTable[call].name;
+bool CallFails(const CallList& list, size_t index, uint32_t* code) {
+  const char* name = list[index].name;
   // Outside the session: before it opens there is no board to act on, so the call fails
   // with its default code; once it closed, faults are over and the call goes through.
   switch (SessionPhase()) {
@@ -217,7 +216,12 @@ bool CallFails(size_t call, uint32_t* code) {
     case Phase::Open:
       break;
   }
-  if (auto& reached = Reached(); !reached[call]) {
+  // A list that was never registered has no counters, and no fault can name its calls.
+  if (list.Base() == CallList::kUnregistered) return false;
+  const size_t call = list.Base() + index;
+  auto& reached = Reached();
+  if (reached.size() < CallCount()) reached.resize(CallCount());
+  if (!reached[call]) {
     reached[call] = true;
     trace::Log("call", "%s", name);
   }

@@ -449,9 +449,7 @@ const Command kCommands[] = {
      [](const Words& w, bool console, Args* a) -> std::string {
        // on CHANNEL PATTERN COMMAND...: COMMAND is one of the lines that only look at or arm the board.
        if (w.size() < 4) return "'on' takes a trace channel, a pattern and a command";
-       bool known = false;
-       for (const auto& channel : trace::Channels()) known = known || channel == w[1];
-       if (!known) return "'on': unknown trace channel '" + w[1] + "'";
+       if (!trace::Channel::Named(w[1])) return "'on': unknown trace channel '" + w[1] + "'";
        if (w[2].empty()) return "'on': empty pattern";
        const Command* command = FindCommand(w[3]);
        if (!command || !command->triggered) return "'on' runs screenshot, show or fault";
@@ -511,7 +509,7 @@ void Arm(const Line& line) {
   command->source = line.source;
   s.triggers.push_back({line.args.channel, line.args.pattern, std::move(command)});
   trace::SetWatcher(FireTriggers);
-  trace::Watch(line.args.channel);
+  trace::Watch(*trace::Channel::Named(line.args.channel));  // checked when the line was read
 }
 
 // Runs one line; a `wait` sets when the next one may run. A line that acts as the user

@@ -1,18 +1,19 @@
 #include "board/trace.h"
 
+#include <bitset>
 #include <cstdarg>
 #include <cstdio>
-#include <set>
 
 namespace board::trace {
 namespace {
 
+using ChannelSet = std::bitset<std::size(kChannelNames)>;
+
 struct TraceState {
-  // Looked up by the caller's text, without making a string of it.
-  std::set<std::string, std::less<>> on;
+  ChannelSet on;
   bool recording = false;
   std::vector<Record> records;
-  std::set<std::string, std::less<>> watched;
+  ChannelSet watched;
   Watcher watcher = nullptr;
   // Whether any line goes anywhere: printed, recorded or watched. Most calls log on a
   // channel nobody reads, and this is all they check.
@@ -24,14 +25,12 @@ TraceState& State() {
   return s;
 }
 
-void Update(TraceState& s) { s.active = !s.on.empty() || s.recording || (s.watcher && !s.watched.empty()); }
+void Update(TraceState& s) { s.active = s.on.any() || s.recording || (s.watcher && s.watched.any()); }
 
 }  // namespace
 
 const std::vector<std::string>& Channels() {
-  static const std::vector<std::string> channels = {
-      "file", "reg", "dev", "tvd", "snv", "bce", "pm",  "win", "msg",
-      "timer", "gdi", "wave", "egl", "gl",  "svc", "script", "call"};
+  static const std::vector<std::string> channels(std::begin(kChannelNames), std::end(kChannelNames));
   return channels;
 }
 
@@ -55,42 +54,41 @@ bool Configure(const std::string& spec, std::string* error) {
       item = trim(item.substr(1));
     }
     if (item == "all") {
-      for (const auto& c : Channels()) add ? (void)s.on.insert(c) : (void)s.on.erase(c);
+      add ? s.on.set() : s.on.reset();
       Update(s);
       continue;
     }
-    bool known = false;
-    for (const auto& c : Channels()) known = known || c == item;
-    if (!known) {
+    std::optional<Channel> channel = Channel::Named(item);
+    if (!channel) {
       if (error) *error = "unknown trace channel '" + item + "'";
       return false;
     }
-    add ? (void)s.on.insert(item) : (void)s.on.erase(item);
+    s.on.set(channel->Index(), add);
     Update(s);
   }
   return true;
 }
 
-bool Enabled(const char* channel) {
+bool Enabled(Channel channel) {
   auto& s = State();
   if (!s.active) return false;
-  return s.recording || s.on.count(channel) != 0 || (s.watcher && s.watched.count(channel) != 0);
+  return s.recording || s.on.test(channel.Index()) || (s.watcher && s.watched.test(channel.Index()));
 }
 
-void Log(const char* channel, const char* format, ...) {
+void Log(Channel channel, const char* format, ...) {
   auto& s = State();
   if (!s.active) return;
-  bool print = s.on.count(channel) != 0;
-  bool watched = s.watcher && !s.watched.empty() && s.watched.count(channel) != 0;
+  bool print = s.on.test(channel.Index());
+  bool watched = s.watcher && s.watched.test(channel.Index());
   if (!print && !s.recording && !watched) return;
   char buf[1024];
   va_list ap;
   va_start(ap, format);
   std::vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
-  if (print) std::fprintf(stderr, "trace:%s: %s\n", channel, buf);
-  if (s.recording) s.records.push_back({channel, buf});
-  if (watched) s.watcher(channel, buf);
+  if (print) std::fprintf(stderr, "trace:%s: %s\n", channel.Name(), buf);
+  if (s.recording) s.records.push_back({channel.Name(), buf});
+  if (watched) s.watcher(channel.Name(), buf);
 }
 
 void SetWatcher(Watcher watcher) {
@@ -98,8 +96,8 @@ void SetWatcher(Watcher watcher) {
   Update(State());
 }
 
-void Watch(const std::string& channel) {
-  State().watched.insert(channel);
+void Watch(Channel channel) {
+  State().watched.set(channel.Index());
   Update(State());
 }
 
@@ -116,19 +114,19 @@ void StopRecording() {
 
 const std::vector<Record>& Records() { return State().records; }
 
-std::vector<std::string> Lines(const char* channel) {
+std::vector<std::string> Lines(Channel channel) {
   std::vector<std::string> out;
   for (const auto& r : State().records)
-    if (r.channel == channel) out.push_back(r.text);
+    if (r.channel == channel.Name()) out.push_back(r.text);
   return out;
 }
 
 void Reset() {
   auto& s = State();
-  s.on.clear();
+  s.on.reset();
   s.records.clear();
   s.recording = false;
-  s.watched.clear();
+  s.watched.reset();
   Update(s);
 }
 

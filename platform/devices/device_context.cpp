@@ -12,7 +12,7 @@ namespace devices {
 
 using namespace board;  // the clock, settings, traces and stream buffers the devices run on
 
-DeviceContext::DeviceContext(std::string channel) : channel_(std::move(channel)) {}
+DeviceContext::DeviceContext(board::trace::Channel channel) : channel_(channel) {}
 
 DeviceContext::~DeviceContext() { CancelAll(); }
 
@@ -22,7 +22,7 @@ void DeviceContext::Trace(const char* format, ...) const {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  trace::Log(channel_.c_str(), "%s", text);
+  trace::Log(channel_, "%s", text);
 }
 
 bool DeviceContext::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {

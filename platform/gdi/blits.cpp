@@ -13,6 +13,7 @@
 
 #include "kernel/entry.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "gdi/dc.h"
 
 namespace {
@@ -106,7 +107,7 @@ BOOL Transfer(const char* name, HDC hdcDest, int x, int y, int width, int height
 
 BOOL WINAPI BitBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc, int nYSrc,
                    DWORD dwRop) {
-  if (kernel::Enter("BitBlt")) return FALSE;
+  if (gdi::Enter("BitBlt")) return FALSE;
   return Transfer("BitBlt", hdcDest, nXDest, nYDest, nWidth, nHeight, hdcSrc, nXSrc, nYSrc, dwRop);
 }
 
@@ -115,6 +116,6 @@ BOOL WINAPI PatBlt(HDC hdc, int nXLeft, int nYLeft, int nWidth, int nHeight, DWO
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (kernel::Enter("PatBlt")) return FALSE;
+  if (gdi::Enter("PatBlt")) return FALSE;
   return Transfer("PatBlt", hdc, nXLeft, nYLeft, nWidth, nHeight, nullptr, 0, 0, dwRop);
 }

@@ -14,6 +14,7 @@
 #include "kernel/entry.h"
 #include "board/screen.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "gdi/dc.h"
 #include "window_host.h"
 
@@ -155,7 +156,7 @@ bool ObjectSelected(HGDIOBJ obj) {
 }  // namespace gdi
 
 HDC WINAPI GetDC(HWND hWnd) {
-  if (kernel::Enter("GetDC")) return nullptr;
+  if (gdi::Enter("GetDC")) return nullptr;
   HDC hdc = gdi::OpenDC(hWnd, nullptr, false);
   if (!hdc) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   board::trace::Log("gdi", "GetDC(%p) = %p", static_cast<void*>(hWnd), static_cast<void*>(hdc));
@@ -163,7 +164,7 @@ HDC WINAPI GetDC(HWND hWnd) {
 }
 
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
-  if (kernel::Enter("ReleaseDC")) return 0;
+  if (gdi::Enter("ReleaseDC")) return 0;
   gdi::Dc* dc = gdi::Find(hDC);
   // Only a DC from GetDC, given back with the window it was taken for.
   if (!dc || dc->kind != gdi::DcKind::Window || dc->hwnd != hWnd) {
@@ -178,13 +179,13 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
 }
 
 HWND WINAPI WindowFromDC(HDC hDC) {
-  if (kernel::Enter("WindowFromDC")) return nullptr;
+  if (gdi::Enter("WindowFromDC")) return nullptr;
   gdi::Dc* dc = gdi::Find(hDC);
   return dc ? dc->hwnd : nullptr;
 }
 
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
-  if (kernel::Enter("CreateCompatibleDC")) return nullptr;
+  if (gdi::Enter("CreateCompatibleDC")) return nullptr;
   // Null stands for the screen; anything else must be a DC.
   if (hdc && !gdi::FindOrFail(hdc)) return nullptr;
   gdi::Dc dc;
@@ -196,7 +197,7 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
-  if (kernel::Enter("DeleteDC")) return FALSE;
+  if (gdi::Enter("DeleteDC")) return FALSE;
   gdi::Dc* dc = gdi::Find(hdc);
   // A DC from GetDC or BeginPaint goes back through ReleaseDC or EndPaint.
   if (!dc || dc->kind != gdi::DcKind::Memory) {
@@ -211,7 +212,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
-  if (kernel::Enter("SelectObject")) return nullptr;
+  if (gdi::Enter("SelectObject")) return nullptr;
   gdi::Dc* dc = gdi::Find(hdc);
   DWORD kind = gdi::ObjectKind(hgdiobj);
   if (!dc || !kind) {
@@ -237,7 +238,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT uObjectType) {
-  if (kernel::Enter("GetCurrentObject")) return nullptr;
+  if (gdi::Enter("GetCurrentObject")) return nullptr;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc) return nullptr;
   switch (uObjectType) {
@@ -251,7 +252,7 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT uObjectType) {
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF crColor) {
-  if (kernel::Enter("SetTextColor")) return CLR_INVALID;
+  if (gdi::Enter("SetTextColor")) return CLR_INVALID;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc) return CLR_INVALID;
   COLORREF old = dc->state.textColour;
@@ -260,13 +261,13 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF crColor) {
 }
 
 COLORREF WINAPI GetTextColor(HDC hdc) {
-  if (kernel::Enter("GetTextColor")) return CLR_INVALID;
+  if (gdi::Enter("GetTextColor")) return CLR_INVALID;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   return dc ? dc->state.textColour : CLR_INVALID;
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF crColor) {
-  if (kernel::Enter("SetBkColor")) return CLR_INVALID;
+  if (gdi::Enter("SetBkColor")) return CLR_INVALID;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc) return CLR_INVALID;
   COLORREF old = dc->state.bkColour;
@@ -275,13 +276,13 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF crColor) {
 }
 
 COLORREF WINAPI GetBkColor(HDC hdc) {
-  if (kernel::Enter("GetBkColor")) return CLR_INVALID;
+  if (gdi::Enter("GetBkColor")) return CLR_INVALID;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   return dc ? dc->state.bkColour : CLR_INVALID;
 }
 
 int WINAPI SetBkMode(HDC hdc, int iBkMode) {
-  if (kernel::Enter("SetBkMode")) return 0;
+  if (gdi::Enter("SetBkMode")) return 0;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc) return 0;
   if (iBkMode != TRANSPARENT && iBkMode != OPAQUE) {
@@ -294,13 +295,13 @@ int WINAPI SetBkMode(HDC hdc, int iBkMode) {
 }
 
 int WINAPI GetBkMode(HDC hdc) {
-  if (kernel::Enter("GetBkMode")) return 0;
+  if (gdi::Enter("GetBkMode")) return 0;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   return dc ? dc->state.bkMode : 0;
 }
 
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int X, int Y, LPPOINT lpPoint) {
-  if (kernel::Enter("SetViewportOrgEx")) return FALSE;
+  if (gdi::Enter("SetViewportOrgEx")) return FALSE;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc) return FALSE;
   if (lpPoint) *lpPoint = dc->viewportOrigin;
@@ -309,7 +310,7 @@ BOOL WINAPI SetViewportOrgEx(HDC hdc, int X, int Y, LPPOINT lpPoint) {
 }
 
 BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lpPoint) {
-  if (kernel::Enter("GetViewportOrgEx")) return FALSE;
+  if (gdi::Enter("GetViewportOrgEx")) return FALSE;
   gdi::Dc* dc = gdi::FindOrFail(hdc);
   if (!dc || !lpPoint) {
     if (dc) SetLastError(ERROR_INVALID_PARAMETER);

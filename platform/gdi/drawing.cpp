@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "board/screen.h"
+#include "calls.h"
 #include "kernel/entry.h"
 #include "gdi/dc.h"
 
@@ -64,7 +65,7 @@ void DrawRing(const gdi::DcTarget& t, RECT* r, const Ring& ring, UINT sides) {
 }  // namespace
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-  if (kernel::Enter("FillRect")) return 0;
+  if (gdi::Enter("FillRect")) return 0;
   gdi::DcTarget t;
   if (!lprc || !gdi::ResolveDC(hDC, &t)) {
     SetLastError(lprc ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
@@ -81,7 +82,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 }
 
 COLORREF WINAPI SetPixel(HDC hdc, int X, int Y, COLORREF crColor) {
-  if (kernel::Enter("SetPixel")) return static_cast<COLORREF>(-1);
+  if (gdi::Enter("SetPixel")) return static_cast<COLORREF>(-1);
   gdi::DcTarget t;
   if (!ResolveOrFail(hdc, &t)) return CLR_INVALID;
   int x, y;
@@ -94,7 +95,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int X, int Y, COLORREF crColor) {
 }
 
 COLORREF WINAPI GetPixel(HDC hdc, int nXPos, int nYPos) {
-  if (kernel::Enter("GetPixel")) return CLR_INVALID;
+  if (gdi::Enter("GetPixel")) return CLR_INVALID;
   gdi::DcTarget t;
   if (!ResolveOrFail(hdc, &t)) return CLR_INVALID;
   int x, y;
@@ -104,7 +105,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int nXPos, int nYPos) {
 }
 
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
-  if (kernel::Enter("DrawEdge")) return FALSE;
+  if (gdi::Enter("DrawEdge")) return FALSE;
   gdi::DcTarget t;
   if (!qrc) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -138,7 +139,7 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
 }
 
 BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) {
-  if (kernel::Enter("DrawFocusRect")) return FALSE;
+  if (gdi::Enter("DrawFocusRect")) return FALSE;
   gdi::DcTarget t;
   if (!lprc) {
     SetLastError(ERROR_INVALID_PARAMETER);

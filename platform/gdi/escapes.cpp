@@ -9,6 +9,7 @@
 
 #include "board/screen.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "gdi/dc.h"
 #include "kernel/entry.h"
 
@@ -34,7 +35,7 @@ void gdi::FailNextAddressEscapeAfterWriting(DWORD written) { NextFailure() = {tr
 // Greater than 0 when the escape was carried out, 0 when the driver does not have it,
 // below 0 when it failed.
 int WINAPI ExtEscape(HDC hdc, int nEscape, int cbInput, LPCSTR lpszInData, int cbOutput, LPSTR lpszOutData) {
-  if (kernel::Enter("ExtEscape")) return -1;
+  if (gdi::Enter("ExtEscape")) return -1;
   gdi::DcTarget target;
   if (!gdi::ResolveDC(hdc, &target)) {
     board::trace::Log("gdi", "ExtEscape(%p, 0x%X): no device context", static_cast<void*>(hdc), nEscape);

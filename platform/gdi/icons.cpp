@@ -8,6 +8,7 @@
 #include "kernel/entry.h"
 #include "board/session.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "gdi/dc.h"
 
 namespace gdi {
@@ -77,7 +78,7 @@ bool IconSize(HICON icon, SIZE* out) {
 
 BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
                        HBRUSH hbrFlickerFreeDraw, UINT diFlags) {
-  if (kernel::Enter("DrawIconEx")) return FALSE;
+  if (gdi::Enter("DrawIconEx")) return FALSE;
   (void)istepIfAniCur;
   (void)hbrFlickerFreeDraw;
   gdi::DcTarget t;
@@ -112,7 +113,7 @@ BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, i
 BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) { return DrawIconEx(hDC, X, Y, hIcon, 0, 0, 0, nullptr, DI_NORMAL); }
 
 BOOL WINAPI DestroyIcon(HICON hIcon) {
-  if (kernel::Enter("DestroyIcon")) return FALSE;
+  if (gdi::Enter("DestroyIcon")) return FALSE;
   if (!gdi::State().icons.erase(reinterpret_cast<uintptr_t>(hIcon))) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

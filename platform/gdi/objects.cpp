@@ -14,6 +14,7 @@
 #include "kernel/entry.h"
 #include "board/screen.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "gdi/dc.h"
 #include "syscolours.h"
 
@@ -208,7 +209,7 @@ HBITMAP CreateBitmapFromPixels(int width, int height, int bitsPerPixel, const st
 using gdi::State;
 
 HGDIOBJ WINAPI GetStockObject(int fnObject) {
-  if (kernel::Enter("GetStockObject")) return nullptr;
+  if (gdi::Enter("GetStockObject")) return nullptr;
   for (const auto& s : gdi::kStock)
     if (s.index == fnObject) return reinterpret_cast<HGDIOBJ>(gdi::kStockBase + static_cast<uintptr_t>(fnObject));
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -216,7 +217,7 @@ HGDIOBJ WINAPI GetStockObject(int fnObject) {
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF crColor) {
-  if (kernel::Enter("CreateSolidBrush")) return nullptr;
+  if (gdi::Enter("CreateSolidBrush")) return nullptr;
   gdi::Object o;
   o.kind = OBJ_BRUSH;
   o.rgb = gdi::ColorRefToRgb(crColor & 0xFFFFFF);
@@ -226,7 +227,7 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF crColor) {
 }
 
 HPEN WINAPI CreatePen(int fnPenStyle, int nWidth, COLORREF crColor) {
-  if (kernel::Enter("CreatePen")) return nullptr;
+  if (gdi::Enter("CreatePen")) return nullptr;
   gdi::Object o;
   o.kind = OBJ_PEN;
   o.rgb = gdi::ColorRefToRgb(crColor & 0xFFFFFF);
@@ -239,7 +240,7 @@ HPEN WINAPI CreatePen(int fnPenStyle, int nWidth, COLORREF crColor) {
 }
 
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
-  if (kernel::Enter("CreateFontIndirectW")) return nullptr;
+  if (gdi::Enter("CreateFontIndirectW")) return nullptr;
   if (!lplf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -259,7 +260,7 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
 }
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int nWidth, int nHeight) {
-  if (kernel::Enter("CreateCompatibleBitmap")) return nullptr;
+  if (gdi::Enter("CreateCompatibleBitmap")) return nullptr;
   if (!gdi::IsDC(hdc)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -279,7 +280,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int nWidth, int nHeight) {
 
 HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT iUsage, void** ppvBits, HANDLE hSection,
                                 DWORD dwOffset) {
-  if (kernel::Enter("CreateDIBSection")) return nullptr;
+  if (gdi::Enter("CreateDIBSection")) return nullptr;
   (void)hdc;
   (void)dwOffset;
   if (ppvBits) *ppvBits = nullptr;
@@ -307,7 +308,7 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT iUsage, vo
 }
 
 DWORD WINAPI GetObjectType(HGDIOBJ h) {
-  if (kernel::Enter("GetObjectType")) return 0;
+  if (gdi::Enter("GetObjectType")) return 0;
   if (gdi::IsDC(static_cast<HDC>(h))) {
     gdi::DcState st;
     gdi::GetDcState(static_cast<HDC>(h), &st);
@@ -319,7 +320,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ h) {
 }
 
 int WINAPI GetObjectW(HGDIOBJ hgdiobj, int cbBuffer, LPVOID lpvObject) {
-  if (kernel::Enter("GetObjectW")) return 0;
+  if (gdi::Enter("GetObjectW")) return 0;
   gdi::Object scratch;
   const gdi::Object* o = gdi::Lookup(hgdiobj, &scratch);
   if (!o) {
@@ -376,7 +377,7 @@ int WINAPI GetObjectW(HGDIOBJ hgdiobj, int cbBuffer, LPVOID lpvObject) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ hObject) {
-  if (kernel::Enter("DeleteObject")) return FALSE;
+  if (gdi::Enter("DeleteObject")) return FALSE;
   gdi::Object scratch;
   const gdi::Object* o = gdi::Lookup(hObject, &scratch);
   if (!o) {
@@ -396,7 +397,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ hObject) {
 }
 
 HBRUSH WINAPI GetSysColorBrush(int nIndex) {
-  if (kernel::Enter("GetSysColorBrush")) return nullptr;
+  if (gdi::Enter("GetSysColorBrush")) return nullptr;
   int index = nIndex < 0 ? -1 : gdi::SysColourIndex(static_cast<DWORD>(nIndex));
   if (index < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -4,45 +4,45 @@
 
 #include <windows.h>
 
-#include "board/calls.h"
+#include "calls.h"
 
 namespace {
 bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 }  // namespace
 
 BOOL WINAPI SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom) {
-  board::Enter("SetRect");
+  gdi::Enter("SetRect");
   if (!lprc) return FALSE;
   *lprc = RECT{xLeft, yTop, xRight, yBottom};
   return TRUE;
 }
 
 BOOL WINAPI SetRectEmpty(LPRECT lprc) {
-  board::Enter("SetRectEmpty");
+  gdi::Enter("SetRectEmpty");
   if (!lprc) return FALSE;
   *lprc = RECT{};
   return TRUE;
 }
 
 BOOL WINAPI CopyRect(LPRECT lprcDst, const RECT* lprcSrc) {
-  board::Enter("CopyRect");
+  gdi::Enter("CopyRect");
   if (!lprcDst || !lprcSrc) return FALSE;
   *lprcDst = *lprcSrc;
   return TRUE;
 }
 
 BOOL WINAPI PtInRect(const RECT* lprc, POINT pt) {
-  board::Enter("PtInRect");
+  gdi::Enter("PtInRect");
   return lprc && pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom;
 }
 
 BOOL WINAPI IsRectEmpty(const RECT* lprc) {
-  board::Enter("IsRectEmpty");
+  gdi::Enter("IsRectEmpty");
   return !lprc || Empty(*lprc);
 }
 
 BOOL WINAPI IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2) {
-  board::Enter("IntersectRect");
+  gdi::Enter("IntersectRect");
   if (!lprcDst) return FALSE;
   if (!lprcSrc1 || !lprcSrc2) {
     *lprcDst = RECT{};
@@ -59,7 +59,7 @@ BOOL WINAPI IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprc
 }
 
 BOOL WINAPI UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2) {
-  board::Enter("UnionRect");
+  gdi::Enter("UnionRect");
   if (!lprcDst || !lprcSrc1 || !lprcSrc2) return FALSE;
   // An empty rectangle adds nothing.
   bool e1 = Empty(*lprcSrc1), e2 = Empty(*lprcSrc2);
@@ -77,13 +77,13 @@ BOOL WINAPI UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2
 }
 
 BOOL WINAPI EqualRect(const RECT* lprc1, const RECT* lprc2) {
-  board::Enter("EqualRect");
+  gdi::Enter("EqualRect");
   return lprc1 && lprc2 && lprc1->left == lprc2->left && lprc1->top == lprc2->top && lprc1->right == lprc2->right &&
          lprc1->bottom == lprc2->bottom;
 }
 
 BOOL WINAPI OffsetRect(LPRECT lprc, int dx, int dy) {
-  board::Enter("OffsetRect");
+  gdi::Enter("OffsetRect");
   if (!lprc) return FALSE;
   lprc->left += dx;
   lprc->right += dx;
@@ -93,7 +93,7 @@ BOOL WINAPI OffsetRect(LPRECT lprc, int dx, int dy) {
 }
 
 BOOL WINAPI InflateRect(LPRECT lprc, int dx, int dy) {
-  board::Enter("InflateRect");
+  gdi::Enter("InflateRect");
   if (!lprc) return FALSE;
   lprc->left -= dx;
   lprc->right += dx;

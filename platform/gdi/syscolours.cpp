@@ -8,6 +8,7 @@
 
 #include "board/session.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/entry.h"
 #include "gdi/dc.h"
 #include "syscolours.h"
@@ -100,13 +101,13 @@ uint32_t SysColour(int index) { return Table()[static_cast<size_t>(index)]; }
 }  // namespace gdi
 
 DWORD WINAPI GetSysColor(int nIndex) {
-  if (kernel::Enter("GetSysColor")) return 0;
+  if (gdi::Enter("GetSysColor")) return 0;
   int index = nIndex < 0 ? -1 : gdi::SysColourIndex(static_cast<DWORD>(nIndex));
   return index < 0 ? 0 : gdi::RgbToColorRef(gdi::SysColour(index));
 }
 
 BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements, const COLORREF* lpaRgbValues) {
-  if (kernel::Enter("SetSysColors")) return FALSE;
+  if (gdi::Enter("SetSysColors")) return FALSE;
   if (cElements < 0 || (cElements > 0 && (!lpaElements || !lpaRgbValues))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -12,6 +12,7 @@
 
 #include "kernel/entry.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "gdi/dc.h"
 #include "gdi/fonts.h"
 
@@ -149,7 +150,7 @@ void DrawLine(const gdi::DcTarget& t, const gdi::fonts::Font& font, const Line& 
 }  // namespace
 
 int WINAPI DrawTextW(HDC hDC, LPCWSTR lpString, int nCount, LPRECT lpRect, UINT uFormat) {
-  if (kernel::Enter("DrawTextW")) return 0;
+  if (gdi::Enter("DrawTextW")) return 0;
   if (!lpRect || (!lpString && nCount != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -206,7 +207,7 @@ int WINAPI DrawTextW(HDC hDC, LPCWSTR lpString, int nCount, LPRECT lpRect, UINT 
 }
 
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpSize) {
-  if (kernel::Enter("GetTextExtentPoint32W")) return FALSE;
+  if (gdi::Enter("GetTextExtentPoint32W")) return FALSE;
   if (!lpSize || c < 0 || (!lpString && c > 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -222,7 +223,7 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpSiz
 }
 
 BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
-  if (kernel::Enter("GetTextMetricsW")) return FALSE;
+  if (gdi::Enter("GetTextMetricsW")) return FALSE;
   if (!lptm) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -100,23 +100,23 @@ EGLBoolean HandOut(const std::vector<EGLConfig>& all, EGLConfig* configs, EGLint
 
 Context* Current() { return State().current; }
 
-bool Tracing(const char* channel) { return board::trace::Enabled(channel); }
+bool Tracing(board::trace::Channel channel) { return board::trace::Enabled(channel); }
 
-bool EnterGl(board::Call call, const std::string& args) {
+bool EnterGl(Call call, const std::string& args) {
   uint32_t code;
-  if (!board::Enter(call, &code, "gl", args)) return false;
+  if (!board::Enter(Calls(), call.Index(), &code, "gl", args)) return false;
   if (Context* c = Current(); c && c->pendingError == GL_NO_ERROR) c->pendingError = code;
   return true;
 }
 
-bool EnterEgl(board::Call call, const std::string& args, EGLint* code) {
+bool EnterEgl(Call call, const std::string& args, EGLint* code) {
   State().pendingError = EGL_SUCCESS;
   uint32_t c;
-  if (!board::Enter(call, &c, "egl", args)) return false;
+  if (!board::Enter(Calls(), call.Index(), &c, "egl", args)) return false;
   *code = static_cast<EGLint>(c);
   // A refused swap takes its frame's time like any other: a frame loop whose swaps all
   // fail must still see board time go by.
-  if (call.Index() == board::Call("eglSwapBuffers").Index()) {
+  if (call == Call("eglSwapBuffers")) {
     auto it = State().windows.find(State().currentDraw);
     PaceFailedSwap(it != State().windows.end() ? &it->second : nullptr);
   }

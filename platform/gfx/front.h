@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "board/calls.h"
+#include "calls.h"
 
 namespace gfx {
 
@@ -87,11 +87,11 @@ std::string RewriteStreamShader(const std::string& source, bool defineStream2);
 
 // Every entry point: runs the board's due events, traces the call, and counts it against
 // the faults. True when a fault makes it fail.
-bool EnterGl(board::Call call, const std::string& args);
-bool EnterEgl(board::Call call, const std::string& args, EGLint* code);
+bool EnterGl(Call call, const std::string& args);
+bool EnterEgl(Call call, const std::string& args, EGLint* code);
 
 // Arguments for the trace, formatted only when the channel is on.
-bool Tracing(const char* channel);
+bool Tracing(board::trace::Channel channel);
 inline void AppendArg(std::ostringstream& s, const char* v) { s << (v ? "\"...\"" : "null"); }
 inline void AppendArg(std::ostringstream& s, float v) { s << v; }
 template <typename T>

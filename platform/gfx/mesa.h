@@ -6,7 +6,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include "gfx/gl_calls.h"
+#include "gl_calls.h"
 
 namespace gfx::mesa {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "front.h"
-#include "gfx/gl_calls.h"
+#include "gl_calls.h"
 
 namespace gfx {
 namespace {

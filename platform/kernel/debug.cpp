@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "board/calls.h"
+#include "calls.h"
 #include "kernel/strings.h"
 
 namespace {
@@ -17,12 +17,12 @@ void Emit(std::u16string_view text) {
 }  // namespace
 
 void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
-  board::Enter("OutputDebugStringW");
+  kernel::Enter("OutputDebugStringW");
   Emit(kernel::Wide(lpOutputString));
 }
 
 void WINAPIV NKDbgPrintfW(LPCWSTR lpszFmt, ...) {
-  board::Enter("NKDbgPrintfW");
+  kernel::Enter("NKDbgPrintfW");
   va_list args;
   va_start(args, lpszFmt);
   std::u16string text = kernel::FormatWide(lpszFmt, args);

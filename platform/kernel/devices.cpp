@@ -14,6 +14,7 @@
 
 #include "board/faults.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/entry.h"
 #include "kernel/errors.h"
 #include "kernel/handles.h"
@@ -281,11 +282,11 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
     return FALSE;
   }
   Device& d = *open->device;
-  const char* channel = d.present ? d.driver->Channel() : "dev";
+  board::trace::Channel channel = d.present ? d.driver->Channel() : board::trace::Channel("dev");
   auto log = [&](const char* result) {
     board::trace::Log("dev", "DeviceIoControl %s 0x%08X in %u out %u -> %s", d.name8.c_str(), dwIoControlCode,
                       nInBufferSize, nOutBufferSize, result);
-    if (std::string(channel) != "dev")
+    if (channel != board::trace::Channel("dev"))
       board::trace::Log(channel, "DeviceIoControl %s 0x%08X in %u out %u -> %s", d.name8.c_str(), dwIoControlCode,
                         nInBufferSize, nOutBufferSize, result);
   };

@@ -6,13 +6,14 @@
 #include "board/clock.h"
 #include "board/faults.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/handles.h"
 
 namespace kernel {
 
-bool Enter(board::Call call, DWORD* code) {
+bool EnterSettingLastError(const board::CallList& list, size_t index, DWORD* code) {
   uint32_t c;
-  if (!board::Enter(call, &c)) return false;
+  if (!board::Enter(list, index, &c)) return false;
   if (code) *code = c;
   SetLastError(c);
   return true;

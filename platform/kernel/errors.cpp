@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "kernel/entry.h"
+#include "calls.h"
 #include "kernel/errors.h"
 #include "kernel/strings.h"
 

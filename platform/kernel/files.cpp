@@ -23,6 +23,7 @@
 #include "board/host_files.h"
 #include "board/session.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "devices.h"
 #include "kernel/entry.h"
 #include "kernel/errors.h"

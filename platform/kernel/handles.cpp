@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/entry.h"
 
 namespace kernel {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "kernel/entry.h"
+#include "calls.h"
 #include "kernel/strings.h"
 
 namespace {

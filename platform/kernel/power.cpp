@@ -10,6 +10,7 @@
 #include <pm.h>
 
 #include "board/trace.h"
+#include "calls.h"
 #include "devices.h"
 #include "kernel/entry.h"
 #include "kernel/errors.h"

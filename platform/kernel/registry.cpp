@@ -33,6 +33,7 @@
 #include "board/host_files.h"
 #include "board/session.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/entry.h"
 #include "kernel/errors.h"
 #include "kernel/handles.h"

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "calls.h"
 #include "kernel/entry.h"
 
 namespace kernel {

@@ -2,12 +2,12 @@
 // input runs there too.
 #include <windows.h>
 
-#include "board/calls.h"
 #include "board/clock.h"
 #include "board/script.h"
+#include "calls.h"
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
-  board::Enter("Sleep");
+  kernel::Enter("Sleep");
   if (dwMilliseconds == 0) {
     board::RunInput();
     board::RunDue();
@@ -17,6 +17,6 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
 }
 
 DWORD WINAPI GetTickCount(void) {
-  board::Enter("GetTickCount");
+  kernel::Enter("GetTickCount");
   return static_cast<DWORD>(board::Now());
 }

@@ -2,8 +2,9 @@
 #include <aygshell.h>
 
 #include "kernel/entry.h"
+#include "calls.h"
 
 BOOL WINAPI SHInitExtraControls(void) {
-  if (kernel::Enter("SHInitExtraControls")) return FALSE;
+  if (mfc::Enter("SHInitExtraControls")) return FALSE;
   return TRUE;
 }

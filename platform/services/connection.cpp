@@ -2,6 +2,7 @@
 #include <vshcore.h>
 
 #include "services/core.h"
+#include "calls.h"
 
 using services::Enter;
 using services::Leave;

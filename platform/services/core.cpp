@@ -1,4 +1,5 @@
 #include "services/core.h"
+#include "calls.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -45,9 +46,9 @@ const char* StatusName(SVC_STATUS status) {
   }
 }
 
-bool Enter(board::Call call, SVC_STATUS* status) {
+bool Enter(Call call, SVC_STATUS* status) {
   uint32_t code;
-  if (!board::Enter(call, &code)) return false;
+  if (!board::Enter(Calls(), call.Index(), &code)) return false;
   *status = static_cast<SVC_STATUS>(code);  // never SVC_OK: the fault's code was checked when it was added
   board::trace::Log("svc", "%s: injected fault -> %d %s", call.Info().name, *status, StatusName(*status));
   return true;

@@ -6,6 +6,7 @@
 
 #include "board/screen.h"
 #include "services/core.h"
+#include "calls.h"
 
 using services::Enter;
 using services::HandleKind;

@@ -5,6 +5,7 @@
 
 #include "board/clock.h"
 #include "services/core.h"
+#include "calls.h"
 
 using services::Enter;
 using services::Leave;
@@ -76,7 +77,7 @@ extern "C" SVC_STATUS KZMSRVEventObjectWait(const SVC_CONNECTION* psConnection, 
 }
 
 extern "C" DWORD ServicesClock(void) {
-  board::Enter("ServicesClock");
+  Enter("ServicesClock");
   auto& core = TheCore();
   if (core.clockSource) return core.clockSource();
   return services::ClockStart() + static_cast<uint32_t>(board::Now() * 1000);

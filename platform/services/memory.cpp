@@ -7,6 +7,7 @@
 
 #include "board/trace.h"
 #include "services/core.h"
+#include "calls.h"
 
 using services::Enter;
 using services::Leave;
@@ -41,7 +42,7 @@ services::Block* OwnedBlock(const SVC_DEVICE_DATA* devData, const SVC_MEM_INFO* 
   return ctx != TheCore().memContexts.end() && ctx->second.connection == connection ? block : nullptr;
 }
 
-SVC_STATUS ReleaseBlock(board::Call call, const SVC_DEVICE_DATA* devData, SVC_MEM_INFO* info, DWORD origin) {
+SVC_STATUS ReleaseBlock(services::Call call, const SVC_DEVICE_DATA* devData, SVC_MEM_INFO* info, DWORD origin) {
   SVC_STATUS s;
   if (Enter(call, &s)) return s;
   const char* name = call.Info().name;
@@ -142,7 +143,7 @@ extern "C" SVC_STATUS KZMSRVUnmapDeviceMemory(const SVC_DEVICE_DATA* psDevData, 
 }
 
 extern "C" PVOID ServicesAllocUserMemory(DWORD dwSize) {
-  if (board::Enter("ServicesAllocUserMemory")) {
+  if (Enter("ServicesAllocUserMemory")) {
     board::trace::Log("svc", "ServicesAllocUserMemory(%u): injected fault -> null", dwSize);
     return nullptr;
   }
@@ -151,7 +152,7 @@ extern "C" PVOID ServicesAllocUserMemory(DWORD dwSize) {
 }
 
 extern "C" PVOID ServicesAllocZeroedUserMemory(DWORD dwSize) {
-  if (board::Enter("ServicesAllocZeroedUserMemory")) {
+  if (Enter("ServicesAllocZeroedUserMemory")) {
     board::trace::Log("svc", "ServicesAllocZeroedUserMemory(%u): injected fault -> null", dwSize);
     return nullptr;
   }

@@ -8,6 +8,7 @@
 #include "board/clock.h"
 #include "board/trace.h"
 #include "services/core.h"
+#include "calls.h"
 
 using services::Enter;
 using services::HandleKind;

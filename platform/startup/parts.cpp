@@ -7,6 +7,7 @@
 #include "devices/drivers.h"
 #include "devices/speaker.h"
 #include "gdi/dc.h"
+#include "gfx/api.h"
 #include "kernel/entry.h"
 #include "mfc/framework.h"
 #include "services/core.h"
@@ -14,7 +15,16 @@
 
 namespace startup {
 
+bool RegisterCalls(std::string* error) {
+  // The order BOARD_FAULTS=help lists them in.
+  for (board::CallList* list : {&kernel::Calls(), &user::Calls(), &gdi::Calls(), &mfc::Calls(), &audio::Calls(),
+                                &services::Calls(), &gfx::Calls()})
+    if (!board::RegisterCalls(*list, error)) return false;
+  return true;
+}
+
 bool OpenBoard(const board::SessionOptions& options, std::string* error) {
+  if (!RegisterCalls(error)) return false;
   devices::RegisterBoardDevices();  // once per process: the drivers and boot devices the device manager knows
   // The hand-offs up the layers, which outlive every session: the board passes the
   // script's input and the other programs' requests to the window core, and GDI asks it

@@ -33,6 +33,10 @@ void CloseAtExit() { board::CloseSession(); }
 int main(int argc, char** argv) {
   board::SessionOptions options;
   std::string error;
+  if (!startup::RegisterCalls(&error)) {
+    std::fprintf(stderr, "board: %s\n", error.c_str());
+    return 2;
+  }
   if (!board::SessionOptionsFromEnvironment(&options, &error)) {
     std::fprintf(stderr, "board: %s\n", error.c_str());
     return 2;

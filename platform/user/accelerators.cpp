@@ -4,6 +4,7 @@
 
 #include "board/session.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/entry.h"
 #include "resource_reader.h"
 #include "window_manager.h"
@@ -58,7 +59,7 @@ const std::vector<ACCEL>* AcceleratorEntries(HACCEL table) {
 
 HACCEL WINAPI LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR lpTableName) {
   using namespace user::res;
-  if (kernel::Enter("LoadAcceleratorsW")) return nullptr;
+  if (user::Enter("LoadAcceleratorsW")) return nullptr;
   DWORD error = 0;
   const Entry* e = Find(hInstance, lpTableName, RT_ACCELERATOR, &error);
   auto& s = State();
@@ -80,7 +81,7 @@ HACCEL WINAPI LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR lpTableName) {
 }
 
 BOOL WINAPI DestroyAcceleratorTable(HACCEL hAccel) {
-  if (kernel::Enter("DestroyAcceleratorTable")) return FALSE;
+  if (user::Enter("DestroyAcceleratorTable")) return FALSE;
   using namespace user::res;
   auto& s = State();
   auto it = s.tables.find(reinterpret_cast<uintptr_t>(hAccel));
@@ -102,7 +103,7 @@ BOOL WINAPI DestroyAcceleratorTable(HACCEL hAccel) {
 // WM_CHAR (no FALT) or WM_SYSCHAR (FALT) of its character. A match sends WM_COMMAND with
 // the entry's command and 1 in the high word to the window given, as a menu would.
 int WINAPI TranslateAcceleratorW(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg) {
-  if (kernel::Enter("TranslateAcceleratorW")) return 0;
+  if (user::Enter("TranslateAcceleratorW")) return 0;
   using namespace user;
   if (!hWnd || !Find(hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

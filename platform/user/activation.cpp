@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "board/trace.h"
+#include "calls.h"
 #include "window_manager.h"
 
 namespace user {
@@ -72,7 +73,7 @@ void BringForward(HWND top, bool withOwned) {
 using namespace user;
 
 HWND WINAPI SetActiveWindow(HWND hWnd) {
-  if (kernel::Enter("SetActiveWindow")) return nullptr;
+  if (user::Enter("SetActiveWindow")) return nullptr;
   if (!FindOrFail(hWnd)) return nullptr;
   HWND old = Windows().active;
   Activate(TopLevelOf(hWnd));
@@ -80,14 +81,14 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
 }
 
 HWND WINAPI GetActiveWindow(void) {
-  if (kernel::Enter("GetActiveWindow")) return nullptr;
+  if (user::Enter("GetActiveWindow")) return nullptr;
   return Windows().active;
 }
 
 // The handle with its lowest bit set brings the window's owned windows (an open dialog)
 // along. A window of another program is brought forward there.
 BOOL WINAPI SetForegroundWindow(HWND hWnd) {
-  if (kernel::Enter("SetForegroundWindow")) return FALSE;
+  if (user::Enter("SetForegroundWindow")) return FALSE;
   auto bits = reinterpret_cast<uintptr_t>(hWnd);
   bool withOwned = (bits & 1) != 0;
   HWND hwnd = reinterpret_cast<HWND>(bits & ~uintptr_t{1});
@@ -98,12 +99,12 @@ BOOL WINAPI SetForegroundWindow(HWND hWnd) {
 }
 
 HWND WINAPI GetForegroundWindow(void) {
-  if (kernel::Enter("GetForegroundWindow")) return nullptr;
+  if (user::Enter("GetForegroundWindow")) return nullptr;
   return Windows().active;
 }
 
 HWND WINAPI SetFocus(HWND hWnd) {
-  if (kernel::Enter("SetFocus")) return nullptr;
+  if (user::Enter("SetFocus")) return nullptr;
   auto& s = Windows();
   HWND old = s.focus;
   if (!hWnd) {
@@ -119,12 +120,12 @@ HWND WINAPI SetFocus(HWND hWnd) {
 }
 
 HWND WINAPI GetFocus(void) {
-  if (kernel::Enter("GetFocus")) return nullptr;
+  if (user::Enter("GetFocus")) return nullptr;
   return Windows().focus;
 }
 
 HWND WINAPI SetCapture(HWND hWnd) {
-  if (kernel::Enter("SetCapture")) return nullptr;
+  if (user::Enter("SetCapture")) return nullptr;
   if (!FindOrFail(hWnd)) return nullptr;
   HWND previous = Windows().capture;
   Windows().capture = hWnd;
@@ -132,12 +133,12 @@ HWND WINAPI SetCapture(HWND hWnd) {
 }
 
 HWND WINAPI GetCapture(void) {
-  if (kernel::Enter("GetCapture")) return nullptr;
+  if (user::Enter("GetCapture")) return nullptr;
   return Windows().capture;
 }
 
 BOOL WINAPI ReleaseCapture(void) {
-  if (kernel::Enter("ReleaseCapture")) return FALSE;
+  if (user::Enter("ReleaseCapture")) return FALSE;
   HWND had = Windows().capture;
   Windows().capture = nullptr;
   if (had && Find(had)) CallProc(had, WM_CAPTURECHANGED, 0, 0, "send");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/strings.h"
 #include "window_manager.h"
 
@@ -70,7 +71,7 @@ ATOM AddClass(const WNDCLASSW& wc, bool system) {
 }  // namespace user
 
 ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
-  if (kernel::Enter("RegisterClassW")) return 0;
+  if (user::Enter("RegisterClassW")) return 0;
   using namespace user;
   // A class needs a procedure and a name (an atom of another class is no name).
   if (!lpWndClass || !lpWndClass->lpfnWndProc || !lpWndClass->lpszClassName ||
@@ -94,7 +95,7 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
-  if (kernel::Enter("UnregisterClassW")) return FALSE;
+  if (user::Enter("UnregisterClassW")) return FALSE;
   using namespace user;
   auto& classes = State().classes;
   for (auto it = classes.begin(); it != classes.end(); ++it) {

@@ -3,10 +3,11 @@
 #include <commctrl.h>
 
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/entry.h"
 
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* lpInitCtrls) {
-  if (kernel::Enter("InitCommonControlsEx")) return FALSE;
+  if (user::Enter("InitCommonControlsEx")) return FALSE;
   if (!lpInitCtrls || lpInitCtrls->dwSize != sizeof(INITCOMMONCONTROLSEX)) {
     board::trace::Log("win", "InitCommonControlsEx: bad record");
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -16,4 +17,4 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* lpInitCtrls) {
   return TRUE;
 }
 
-void WINAPI InitCommonControls(void) { kernel::Enter("InitCommonControls"); }
+void WINAPI InitCommonControls(void) { user::Enter("InitCommonControls"); }

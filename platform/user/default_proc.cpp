@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gdi/dc.h"
+#include "calls.h"
 #include "kernel/strings.h"
 #include "window_manager.h"
 
@@ -63,7 +64,7 @@ bool IsProcToken(WNDPROC proc) {
 using namespace user;
 
 LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (kernel::Enter("DefWindowProcW")) return 0;
+  if (user::Enter("DefWindowProcW")) return 0;
   Window* w = Find(hWnd);
   if (!w) return 0;
   switch (Msg) {
@@ -117,7 +118,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 }
 
 LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (kernel::Enter("CallWindowProcW")) return 0;
+  if (user::Enter("CallWindowProcW")) return 0;
   WNDPROC proc = lpPrevWndFunc;
   if (IsProcToken(proc)) proc = ProcFromToken(static_cast<LONG>(reinterpret_cast<intptr_t>(proc)));
   if (!proc) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/strings.h"
 #include "user/dialogs.h"
 #include "window_manager.h"
@@ -90,7 +91,7 @@ bool AnswerDialog(int id) {
 using namespace user;
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
-  if (kernel::Enter("GetDlgItem")) return nullptr;
+  if (user::Enter("GetDlgItem")) return nullptr;
   if (!FindOrFail(hDlg)) return nullptr;
   HWND control = FindDialogItem(hDlg, nIDDlgItem);
   if (!control) SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
@@ -98,7 +99,7 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
 }
 
 int WINAPI GetDlgCtrlID(HWND hWnd) {
-  if (kernel::Enter("GetDlgCtrlID")) return 0;
+  if (user::Enter("GetDlgCtrlID")) return 0;
   Window* w = FindOrFail(hWnd);
   if (!w) return 0;
   if (!w->parent) {
@@ -109,7 +110,7 @@ int WINAPI GetDlgCtrlID(HWND hWnd) {
 }
 
 BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString) {
-  if (kernel::Enter("SetDlgItemTextW")) return FALSE;
+  if (user::Enter("SetDlgItemTextW")) return FALSE;
   if (!FindOrFail(hDlg)) return FALSE;
   HWND control = FindDialogItem(hDlg, nIDDlgItem);
   if (!control) {
@@ -120,7 +121,7 @@ BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString) {
 }
 
 UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax) {
-  if (kernel::Enter("GetDlgItemTextW")) return 0;
+  if (user::Enter("GetDlgItemTextW")) return 0;
   if (lpString && cchMax > 0) lpString[0] = 0;
   if (!FindOrFail(hDlg)) return 0;
   HWND control = FindDialogItem(hDlg, nIDDlgItem);
@@ -133,7 +134,7 @@ UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchM
 }
 
 LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (kernel::Enter("SendDlgItemMessageW")) return 0;
+  if (user::Enter("SendDlgItemMessageW")) return 0;
   if (!FindOrFail(hDlg)) return 0;
   HWND control = FindDialogItem(hDlg, nIDDlgItem);
   if (!control) {
@@ -144,7 +145,7 @@ LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM w
 }
 
 HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
-  if (kernel::Enter("GetNextDlgTabItem")) return nullptr;
+  if (user::Enter("GetNextDlgTabItem")) return nullptr;
   if (!FindOrFail(hDlg)) return nullptr;
   std::vector<HWND> order = DialogControls(hDlg);
   auto stop = [](HWND c) { return Usable(c) && (Find(c)->style & WS_TABSTOP); };
@@ -164,7 +165,7 @@ HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
 }
 
 BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
-  if (kernel::Enter("IsDialogMessageW")) return FALSE;
+  if (user::Enter("IsDialogMessageW")) return FALSE;
   if (!FindOrFail(hDlg)) return FALSE;
   if (!lpMsg) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -11,6 +11,7 @@
 #include "board/clock.h"
 #include "board/screen.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "gdi/fonts.h"
 #include "kernel/strings.h"
 #include "user/controls.h"
@@ -436,7 +437,7 @@ using namespace user;
 
 INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATE hDialogTemplate, HWND hWndParent,
                                        DLGPROC lpDialogFunc, LPARAM dwInitParam) {
-  if (kernel::Enter("DialogBoxIndirectParamW")) return -1;
+  if (user::Enter("DialogBoxIndirectParamW")) return -1;
   if (hWndParent && !FindOrFail(hWndParent)) return 0;
   res::DialogTemplate t;
   if (!ParseOrFail(hDialogTemplate, &t)) return -1;
@@ -445,7 +446,7 @@ INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATE hDial
 
 INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                                LPARAM dwInitParam) {
-  if (kernel::Enter("DialogBoxParamW")) return -1;
+  if (user::Enter("DialogBoxParamW")) return -1;
   if (hWndParent && !FindOrFail(hWndParent)) return 0;
   DWORD error = 0;
   const res::Entry* e = res::Find(hInstance, lpTemplateName, RT_DIALOG, &error);
@@ -461,7 +462,7 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND
 
 HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATE lpTemplate, HWND hWndParent,
                                        DLGPROC lpDialogFunc, LPARAM dwInitParam) {
-  if (kernel::Enter("CreateDialogIndirectParamW")) return nullptr;
+  if (user::Enter("CreateDialogIndirectParamW")) return nullptr;
   if (hWndParent && !FindOrFail(hWndParent)) return nullptr;
   res::DialogTemplate t;
   if (!ParseOrFail(lpTemplate, &t)) return nullptr;
@@ -469,7 +470,7 @@ HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATE lpTem
 }
 
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
-  if (kernel::Enter("EndDialog")) return FALSE;
+  if (user::Enter("EndDialog")) return FALSE;
   Dialog* d = FindDialog(hDlg);
   if (!d || !Find(hDlg)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -488,19 +489,19 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
 }
 
 LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (kernel::Enter("DefDlgProcW")) return 0;
+  if (user::Enter("DefDlgProcW")) return 0;
   if (!FindOrFail(hDlg)) return 0;
   return DialogProcedure(hDlg, Msg, wParam, lParam);
 }
 
 LONG WINAPI GetDialogBaseUnits(void) {
-  board::Enter("GetDialogBaseUnits");
+  user::Enter("GetDialogBaseUnits");
   static SIZE system = BaseUnitsOf(gdi::FontSpec{});
   return MAKELONG(system.cx, system.cy);
 }
 
 BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect) {
-  if (kernel::Enter("MapDialogRect")) return FALSE;
+  if (user::Enter("MapDialogRect")) return FALSE;
   Dialog* d = FindDialog(hDlg);
   if (!d || !Find(hDlg)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

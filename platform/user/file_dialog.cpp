@@ -11,6 +11,7 @@
 #include <commdlg.h>
 
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/strings.h"
 #include "user/dialogs.h"
 #include "window_manager.h"
@@ -419,7 +420,7 @@ using namespace user;
 
 BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn) {
   auto& s = State();
-  if (board::Enter("GetOpenFileNameW")) {
+  if (user::Enter("GetOpenFileNameW")) {
     s.lastError = CDERR_DIALOGFAILURE;
     return FALSE;
   }
@@ -462,6 +463,6 @@ BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn) {
 }
 
 DWORD WINAPI CommDlgExtendedError(void) {
-  board::Enter("CommDlgExtendedError");
+  user::Enter("CommDlgExtendedError");
   return State().lastError;
 }

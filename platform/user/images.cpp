@@ -6,6 +6,7 @@
 
 #include "board/session.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "gdi/dc.h"
 #include "kernel/entry.h"
 #include "resource_reader.h"
@@ -207,7 +208,7 @@ const Picture* IconPicture(HICON icon) {
 using namespace user::res;
 
 HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
-  if (kernel::Enter("LoadBitmapW")) return nullptr;
+  if (user::Enter("LoadBitmapW")) return nullptr;
   DWORD error = 0;
   const Entry* e = Find(hInstance, lpBitmapName, RT_BITMAP, &error);
   Picture picture;
@@ -221,7 +222,7 @@ HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
 }
 
 HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
-  if (kernel::Enter("LoadIconW")) return nullptr;
+  if (user::Enter("LoadIconW")) return nullptr;
   DWORD error = 0;
   const Entry* group = Find(hInstance, lpIconName, RT_GROUP_ICON, &error);
   std::vector<IconImageInfo> images;

@@ -10,6 +10,7 @@
 // has taken from its queue (GetKeyState): the low bit of the latter toggles on every
 // press of a key, for every key, as on the device.
 #include "board/trace.h"
+#include "calls.h"
 #include "window_manager.h"
 
 namespace user {
@@ -134,7 +135,7 @@ bool RouteKey(const InputEvent& e, MSG* out) {
 using namespace user;
 
 BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
-  if (kernel::Enter("TranslateMessage")) return FALSE;
+  if (user::Enter("TranslateMessage")) return FALSE;
   if (!lpMsg || !IsKeyMessage(lpMsg->message)) return FALSE;
   if (lpMsg->message == WM_KEYDOWN || lpMsg->message == WM_SYSKEYDOWN)
     if (WCHAR c = CharOf(static_cast<uint32_t>(lpMsg->wParam)))
@@ -143,12 +144,12 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
 }
 
 SHORT WINAPI GetKeyState(int nVirtKey) {
-  if (kernel::Enter("GetKeyState")) return 0;
+  if (user::Enter("GetKeyState")) return 0;
   uint8_t k = State().taken[nVirtKey & 0xFF];
   return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
 }
 
 SHORT WINAPI GetAsyncKeyState(int vKey) {
-  if (kernel::Enter("GetAsyncKeyState")) return 0;
+  if (user::Enter("GetAsyncKeyState")) return 0;
   return static_cast<SHORT>(KeyIsDownNow(static_cast<uint32_t>(vKey)) ? 0x8000 : 0);
 }

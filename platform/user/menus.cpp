@@ -4,6 +4,7 @@
 
 #include "board/session.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/strings.h"
 #include "kernel/entry.h"
 #include "resource_reader.h"
@@ -140,7 +141,7 @@ const std::vector<MenuItem>* MenuItems(HMENU menu) {
 using namespace user::res;
 
 HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
-  if (kernel::Enter("LoadMenuW")) return nullptr;
+  if (user::Enter("LoadMenuW")) return nullptr;
   DWORD error = 0;
   const Entry* e = Find(hInstance, lpMenuName, RT_MENU, &error);
   std::vector<MenuTemplateItem> items;
@@ -154,17 +155,17 @@ HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
 }
 
 HMENU WINAPI CreateMenu(void) {
-  if (kernel::Enter("CreateMenu")) return nullptr;
+  if (user::Enter("CreateMenu")) return nullptr;
   return NewMenu(false);
 }
 
 HMENU WINAPI CreatePopupMenu(void) {
-  if (kernel::Enter("CreatePopupMenu")) return nullptr;
+  if (user::Enter("CreatePopupMenu")) return nullptr;
   return NewMenu(true);
 }
 
 BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem) {
-  if (kernel::Enter("AppendMenuW")) return FALSE;
+  if (user::Enter("AppendMenuW")) return FALSE;
   if (!FindMenuOrFail(hMenu)) return FALSE;
   MenuItem item;
   item.flags = uFlags & ~(MF_BYPOSITION | MF_APPEND | MF_CHANGE | MF_DELETE | MF_REMOVE);
@@ -186,21 +187,21 @@ BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR l
 }
 
 HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos) {
-  if (kernel::Enter("GetSubMenu")) return nullptr;
+  if (user::Enter("GetSubMenu")) return nullptr;
   Menu* m = FindMenuOrFail(hMenu);
   if (!m || nPos < 0 || static_cast<size_t>(nPos) >= m->items.size()) return nullptr;
   return m->items[nPos].submenu;
 }
 
 int WINAPI GetMenuItemCount(HMENU hMenu) {
-  if (kernel::Enter("GetMenuItemCount")) return -1;
+  if (user::Enter("GetMenuItemCount")) return -1;
   Menu* m = FindMenuOrFail(hMenu);
   return m ? static_cast<int>(m->items.size()) : -1;
 }
 
 // A popup has no command id: it gives -1, as a position past the end does.
 UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos) {
-  if (kernel::Enter("GetMenuItemID")) return static_cast<UINT>(-1);
+  if (user::Enter("GetMenuItemID")) return static_cast<UINT>(-1);
   Menu* m = FindMenuOrFail(hMenu);
   if (!m || nPos < 0 || static_cast<size_t>(nPos) >= m->items.size()) return static_cast<UINT>(-1);
   const MenuItem& item = m->items[nPos];
@@ -209,7 +210,7 @@ UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos) {
 
 // Both give the item's previous state, or -1 when the menu has no such item.
 BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
-  if (kernel::Enter("EnableMenuItem")) return static_cast<UINT>(-1);
+  if (user::Enter("EnableMenuItem")) return static_cast<UINT>(-1);
   if (!FindMenuOrFail(hMenu)) return -1;
   MenuItem* item = ItemOf(hMenu, uIDEnableItem, uEnable);
   if (!item) return -1;
@@ -219,7 +220,7 @@ BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
 }
 
 DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
-  if (kernel::Enter("CheckMenuItem")) return static_cast<DWORD>(-1);
+  if (user::Enter("CheckMenuItem")) return static_cast<DWORD>(-1);
   if (!FindMenuOrFail(hMenu)) return static_cast<DWORD>(-1);
   MenuItem* item = ItemOf(hMenu, uIDCheckItem, uCheck);
   if (!item) return static_cast<DWORD>(-1);
@@ -229,7 +230,7 @@ DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
 }
 
 BOOL WINAPI DestroyMenu(HMENU hMenu) {
-  if (kernel::Enter("DestroyMenu")) return FALSE;
+  if (user::Enter("DestroyMenu")) return FALSE;
   if (!FindMenuOrFail(hMenu)) return FALSE;
   Destroy(hMenu);
   return TRUE;

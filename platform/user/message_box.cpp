@@ -10,6 +10,7 @@
 #include "board/clock.h"
 #include "board/screen.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/strings.h"
 #include "user/dialogs.h"
 #include "window_manager.h"
@@ -313,7 +314,7 @@ void PrintBoxes(std::FILE* out) {
 using namespace user;
 
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
-  if (kernel::Enter("MessageBoxW")) return 0;
+  if (user::Enter("MessageBoxW")) return 0;
   Box box;
   if (!ButtonsOf(uType, &box.buttons) || (hWnd && !Find(hWnd))) {
     SetLastError(hWnd && !Find(hWnd) ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);

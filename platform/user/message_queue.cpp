@@ -8,6 +8,7 @@
 
 #include "board/clock.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "window_manager.h"
 
 namespace user {
@@ -164,7 +165,7 @@ bool QueueInput(const InputEvent& e) {
 using namespace user;
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (kernel::Enter("PostMessageW")) return FALSE;
+  if (user::Enter("PostMessageW")) return FALSE;
   if (hWnd && !FindOrFail(hWnd)) return FALSE;
   if (!user::Post(hWnd, Msg, wParam, lParam)) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
@@ -174,12 +175,12 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (kernel::Enter("SendMessageW")) return 0;
+  if (user::Enter("SendMessageW")) return 0;
   return CallProc(hWnd, Msg, wParam, lParam, "send");
 }
 
 void WINAPI PostQuitMessage(int nExitCode) {
-  board::Enter("PostQuitMessage");
+  user::Enter("PostQuitMessage");
   auto& s = State();
   s.quit = true;
   s.quitCode = nExitCode;
@@ -187,7 +188,7 @@ void WINAPI PostQuitMessage(int nExitCode) {
 }
 
 BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
-  if (kernel::Enter("GetMessageW")) return -1;
+  if (user::Enter("GetMessageW")) return -1;
   if (!lpMsg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
@@ -212,7 +213,7 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
 }
 
 BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
-  if (kernel::Enter("PeekMessageW")) return FALSE;
+  if (user::Enter("PeekMessageW")) return FALSE;
   if (!lpMsg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -233,7 +234,7 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 }
 
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
-  if (kernel::Enter("DispatchMessageW")) return 0;
+  if (user::Enter("DispatchMessageW")) return 0;
   if (!lpMsg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

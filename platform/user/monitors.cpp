@@ -5,6 +5,7 @@
 
 #include "board/screen.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "window_manager.h"
 
 namespace user {
@@ -36,7 +37,7 @@ void ResetCursor() { Cursor().reset(); }
 using namespace user;
 
 HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD dwFlags) {
-  if (kernel::Enter("MonitorFromPoint")) return nullptr;
+  if (user::Enter("MonitorFromPoint")) return nullptr;
   RECT screen = ScreenRect();
   if (PtInRect(&screen, pt) || dwFlags == MONITOR_DEFAULTTOPRIMARY || dwFlags == MONITOR_DEFAULTTONEAREST)
     return kPrimary;
@@ -44,7 +45,7 @@ HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD dwFlags) {
 }
 
 HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
-  if (kernel::Enter("MonitorFromWindow")) return nullptr;
+  if (user::Enter("MonitorFromWindow")) return nullptr;
   if (!FindOrFail(hwnd)) return dwFlags == MONITOR_DEFAULTTONULL ? nullptr : kPrimary;
   RECT screen = ScreenRect(), r = WindowOnScreen(hwnd), overlap;
   if (IntersectRect(&overlap, &screen, &r) || dwFlags != MONITOR_DEFAULTTONULL) return kPrimary;
@@ -52,7 +53,7 @@ HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
 }
 
 BOOL WINAPI GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi) {
-  if (kernel::Enter("GetMonitorInfoW")) return FALSE;
+  if (user::Enter("GetMonitorInfoW")) return FALSE;
   if (hMonitor != kPrimary) {
     SetLastError(ERROR_INVALID_MONITOR_HANDLE);
     return FALSE;
@@ -75,7 +76,7 @@ BOOL WINAPI GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi) {
 }
 
 int WINAPI GetSystemMetrics(int nIndex) {
-  if (kernel::Enter("GetSystemMetrics")) return 0;
+  if (user::Enter("GetSystemMetrics")) return 0;
   switch (nIndex) {
     case SM_CXSCREEN: return board::TheScreen().Width();
     case SM_CYSCREEN: return board::TheScreen().Height();
@@ -92,7 +93,7 @@ int WINAPI GetSystemMetrics(int nIndex) {
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
-  if (kernel::Enter("GetCursorPos")) return FALSE;
+  if (user::Enter("GetCursorPos")) return FALSE;
   if (!lpPoint) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -102,7 +103,7 @@ BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
 }
 
 BOOL WINAPI SetCursorPos(int X, int Y) {
-  if (kernel::Enter("SetCursorPos")) return FALSE;
+  if (user::Enter("SetCursorPos")) return FALSE;
   // The cursor stays on the screen.
   POINT p{std::clamp(X, 0, board::TheScreen().Width() - 1), std::clamp(Y, 0, board::TheScreen().Height() - 1)};
   Cursor() = p;

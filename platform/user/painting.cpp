@@ -6,6 +6,7 @@
 
 #include "board/screen.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "gdi/dc.h"
 #include "user/frame.h"
 #include "window_manager.h"
@@ -146,7 +147,7 @@ gdi::WindowHost& GdiHost() {
 using namespace user;
 
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
-  if (kernel::Enter("InvalidateRect")) return FALSE;
+  if (user::Enter("InvalidateRect")) return FALSE;
   if (!hWnd) {
     // Every window repaints.
     std::vector<HWND> order = Windows().topLevel;
@@ -159,7 +160,7 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
 }
 
 BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
-  if (kernel::Enter("ValidateRect")) return FALSE;
+  if (user::Enter("ValidateRect")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   // With the region kept as a rectangle, only a rectangle that covers it all validates.
@@ -170,7 +171,7 @@ BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
 }
 
 BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
-  if (kernel::Enter("GetUpdateRect")) return FALSE;
+  if (user::Enter("GetUpdateRect")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   (void)bErase;
@@ -180,7 +181,7 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
 }
 
 BOOL WINAPI UpdateWindow(HWND hWnd) {
-  if (kernel::Enter("UpdateWindow")) return FALSE;
+  if (user::Enter("UpdateWindow")) return FALSE;
   if (!FindOrFail(hWnd)) return FALSE;
   board::trace::Log("win", "UpdateWindow(%p)", static_cast<void*>(hWnd));
   // The window, then its children, each painted once now if it has something to repaint.
@@ -195,7 +196,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd) {
 }
 
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT lpPaint) {
-  if (kernel::Enter("BeginPaint")) return nullptr;
+  if (user::Enter("BeginPaint")) return nullptr;
   Window* w = FindOrFail(hwnd);
   if (!w) return nullptr;
   if (!lpPaint) {
@@ -216,7 +217,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT lpPaint) {
 }
 
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
-  if (kernel::Enter("EndPaint")) return FALSE;
+  if (user::Enter("EndPaint")) return FALSE;
   if (!lpPaint) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

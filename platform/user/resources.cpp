@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/entry.h"
 #include "kernel/strings.h"
 #include "resource_reader.h"
@@ -222,7 +223,7 @@ DWORD ValidateImage(Bytes image) {
 using namespace user::res;
 
 HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
-  if (kernel::Enter("FindResourceW")) return nullptr;
+  if (user::Enter("FindResourceW")) return nullptr;
   DWORD error = 0;
   const Entry* e = Find(hModule, lpName, lpType, &error);
   if (!e) {
@@ -237,7 +238,7 @@ HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
 // A loaded resource is its data in the image: nothing to free, and LockResource gives
 // the same pointer back.
 HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
-  if (kernel::Enter("LoadResource")) return nullptr;
+  if (user::Enter("LoadResource")) return nullptr;
   const Entry* e = FromHandle(hModule, hResInfo);
   if (!e) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -247,12 +248,12 @@ HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
 }
 
 LPVOID WINAPI LockResource(HGLOBAL hResData) {
-  if (kernel::Enter("LockResource")) return nullptr;
+  if (user::Enter("LockResource")) return nullptr;
   return hResData;
 }
 
 DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
-  if (kernel::Enter("SizeofResource")) return 0;
+  if (user::Enter("SizeofResource")) return 0;
   const Entry* e = FromHandle(hModule, hResInfo);
   if (!e) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/entry.h"
 #include "resource_reader.h"
 #include "window_manager.h"
@@ -31,7 +32,7 @@ DWORD FindInStringBlock(Bytes block, unsigned index, size_t* offset, size_t* len
 // the table does not hold (or holds empty) gives 0.
 int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
   using namespace user::res;
-  if (kernel::Enter("LoadStringW")) return 0;
+  if (user::Enter("LoadStringW")) return 0;
   if (!lpBuffer || cchBufferMax < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

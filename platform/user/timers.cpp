@@ -8,6 +8,7 @@
 
 #include "board/clock.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "window_manager.h"
 
 namespace user {
@@ -111,7 +112,7 @@ void KillWindowTimers(HWND hwnd) {
 using namespace user;
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
-  if (kernel::Enter("SetTimer")) return 0;
+  if (user::Enter("SetTimer")) return 0;
   if (hWnd && !FindOrFail(hWnd)) return 0;
   auto& s = State();
   UINT elapse = uElapse < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : uElapse > kMaximum ? kMaximum : uElapse;
@@ -138,7 +139,7 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
 }
 
 BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
-  if (kernel::Enter("KillTimer")) return FALSE;
+  if (user::Enter("KillTimer")) return FALSE;
   if (hWnd && !FindOrFail(hWnd)) return FALSE;
   auto it = FindTimer(hWnd, uIDEvent);
   if (it == State().timers.end()) {

@@ -4,6 +4,7 @@
 
 #include "board/screen.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "gdi/dc.h"
 #include "kernel/strings.h"
 #include "user/frame.h"
@@ -289,7 +290,7 @@ using namespace user;
 HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                             LPVOID lpParam) {
-  if (kernel::Enter("CreateWindowExW")) return nullptr;
+  if (user::Enter("CreateWindowExW")) return nullptr;
   auto cls = FindClass(lpClassName, hInstance);
   if (!cls) {
     board::trace::Log("win", "CreateWindowExW(%s): no such class", Narrow(lpClassName).c_str());
@@ -372,22 +373,22 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
 }
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
-  if (kernel::Enter("DestroyWindow")) return FALSE;
+  if (user::Enter("DestroyWindow")) return FALSE;
   return Destroy(hWnd);
 }
 
 BOOL WINAPI IsWindow(HWND hWnd) {
-  if (kernel::Enter("IsWindow")) return FALSE;
+  if (user::Enter("IsWindow")) return FALSE;
   return Find(hWnd) || IsForeignWindow(hWnd) ? TRUE : FALSE;
 }
 
 BOOL WINAPI IsWindowVisible(HWND hWnd) {
-  if (kernel::Enter("IsWindowVisible")) return FALSE;
+  if (user::Enter("IsWindowVisible")) return FALSE;
   return IsShown(hWnd) ? TRUE : FALSE;
 }
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-  if (kernel::Enter("ShowWindow")) return FALSE;
+  if (user::Enter("ShowWindow")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
@@ -413,7 +414,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 }
 
 BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
-  if (kernel::Enter("MoveWindow")) return FALSE;
+  if (user::Enter("MoveWindow")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   bool shown = IsShown(hWnd);
@@ -432,7 +433,7 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
 }
 
 HWND WINAPI GetParent(HWND hWnd) {
-  if (kernel::Enter("GetParent")) return nullptr;
+  if (user::Enter("GetParent")) return nullptr;
   Window* w = FindOrFail(hWnd);
   if (!w) return nullptr;
   if (w->parent) return w->parent;
@@ -440,12 +441,12 @@ HWND WINAPI GetParent(HWND hWnd) {
 }
 
 BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
-  if (kernel::Enter("IsChild")) return FALSE;
+  if (user::Enter("IsChild")) return FALSE;
   return hWndParent != hWnd && Find(hWndParent) && IsDescendant(hWndParent, hWnd) ? TRUE : FALSE;
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
-  if (kernel::Enter("GetWindowRect")) return FALSE;
+  if (user::Enter("GetWindowRect")) return FALSE;
   if (!FindOrFail(hWnd)) return FALSE;
   if (!lpRect) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -456,7 +457,7 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
-  if (kernel::Enter("GetClientRect")) return FALSE;
+  if (user::Enter("GetClientRect")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   if (!lpRect) {
@@ -469,7 +470,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-  if (kernel::Enter("ClientToScreen")) return FALSE;
+  if (user::Enter("ClientToScreen")) return FALSE;
   if (!FindOrFail(hWnd) || !lpPoint) return FALSE;
   RECT c = ClientOnScreen(hWnd);
   lpPoint->x += c.left;
@@ -478,7 +479,7 @@ BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
 }
 
 BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
-  if (kernel::Enter("ScreenToClient")) return FALSE;
+  if (user::Enter("ScreenToClient")) return FALSE;
   if (!FindOrFail(hWnd) || !lpPoint) return FALSE;
   RECT c = ClientOnScreen(hWnd);
   lpPoint->x -= c.left;
@@ -487,7 +488,7 @@ BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
 }
 
 BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
-  if (kernel::Enter("SetWindowTextW")) return FALSE;
+  if (user::Enter("SetWindowTextW")) return FALSE;
   if (!FindOrFail(hWnd)) return FALSE;
   BOOL set = CallProc(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString), "send") ? TRUE : FALSE;
   PublishWindows();  // another program may look for the new title
@@ -495,7 +496,7 @@ BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
 }
 
 int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
-  if (kernel::Enter("GetWindowTextW")) return 0;
+  if (user::Enter("GetWindowTextW")) return 0;
   if (!FindOrFail(hWnd)) return 0;
   if (!lpString || nMaxCount <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -506,7 +507,7 @@ int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
 }
 
 LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex) {
-  if (kernel::Enter("GetWindowLongW")) return 0;
+  if (user::Enter("GetWindowLongW")) return 0;
   Window* w = FindOrFail(hWnd);
   if (!w) return 0;
   switch (nIndex) {
@@ -528,7 +529,7 @@ LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex) {
 }
 
 LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong) {
-  if (kernel::Enter("SetWindowLongW")) return 0;
+  if (user::Enter("SetWindowLongW")) return 0;
   Window* w = FindOrFail(hWnd);
   if (!w) return 0;
   LONG old = 0;
@@ -576,7 +577,7 @@ LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong) {
 }
 
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
-  if (kernel::Enter("FindWindowW")) return nullptr;
+  if (user::Enter("FindWindowW")) return nullptr;
   for (HWND h : Windows().topLevel) {
     Window* w = Find(h);
     if (!w || w->destroying) continue;
@@ -588,7 +589,7 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
 }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
-  if (kernel::Enter("EnableWindow")) return FALSE;
+  if (user::Enter("EnableWindow")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
@@ -602,13 +603,13 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
 }
 
 BOOL WINAPI IsWindowEnabled(HWND hWnd) {
-  if (kernel::Enter("IsWindowEnabled")) return FALSE;
+  if (user::Enter("IsWindowEnabled")) return FALSE;
   Window* w = Find(hWnd);
   return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
-  if (kernel::Enter("SetWindowPos")) return FALSE;
+  if (user::Enter("SetWindowPos")) return FALSE;
   Window* w = FindOrFail(hWnd);
   if (!w) return FALSE;
   board::trace::Log("win", "SetWindowPos(%p, %d, %d, %d, %d, 0x%X)", static_cast<void*>(hWnd), X, Y, cx, cy, uFlags);

@@ -1,6 +1,7 @@
 // wsprintfW: the device's printf into a wide buffer, which holds at most 1024
 // characters with the terminating zero.
 #include "kernel/strings.h"
+#include "calls.h"
 #include "window_manager.h"
 
 namespace {
@@ -8,7 +9,7 @@ constexpr size_t kLimit = 1024;
 }
 
 int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
-  board::Enter("wvsprintfW");
+  user::Enter("wvsprintfW");
   if (!lpOut || !lpFmt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ TEST(Script, ErrorsNameTheirLine) {
       {"type 1001\n", "script:1: 'type' takes a control id and a \"text\""},
       {"type x \"a\"\n", "script:1: 'type' takes a control id and a \"text\""},
   };
+  std::string registered;
+  ASSERT_TRUE(startup::RegisterCalls(&registered)) << registered;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script.substr(0, 80));
     board::SessionOptions options;
@@ -132,19 +135,37 @@ TEST(Script, SettingsApplyBeforeTheProgramWhereverTheyStand) {
   EXPECT_TRUE(board::IsVirtualClock());
 }
 
+// A part of the test's own, registered beside the platform's parts.
+constexpr board::CallInfo kTestCalls[] = {
+    {"BoardTestCall", board::Failure::LastError, 31},
+    {"BoardTestEgl", board::Failure::EglError, 0x3003},
+};
+constinit board::CallList testCalls("test", kTestCalls);
+using TestCall = board::ListedCall<kTestCalls>;
+
+bool EnterTest(TestCall call, uint32_t* code = nullptr) { return board::Enter(testCalls, call.Index(), code); }
+
 // Faults apply to calls made in a session.
-class Faults : public BoardTest {};
+class Faults : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(board::RegisterCalls(testCalls, &error)) << error;
+  }
+};
 
 TEST_F(Faults, ModesFailTheRightAttempts) {
   struct Case {
     const char* spec;
     std::vector<bool> fails;  // attempt 1, 2, 3, 4
   } const cases[] = {
-      {"call GetDC", {true, false, false, false}},
-      {"call GetDC once", {true, false, false, false}},
-      {"call GetDC times 2", {true, true, false, false}},
-      {"call GetDC nth 3", {false, false, true, false}},
-      {"call GetDC always", {true, true, true, true}},
+      {"call BoardTestCall", {true, false, false, false}},
+      {"call BoardTestCall once", {true, false, false, false}},
+      {"call BoardTestCall times 2", {true, true, false, false}},
+      {"call BoardTestCall nth 3", {false, false, true, false}},
+      {"call BoardTestCall always", {true, true, true, true}},
+      {"call BoardTestEgl", {false, false, false, false}},
       {"call ReleaseDC", {false, false, false, false}},
   };
   for (const auto& c : cases) {
@@ -152,7 +173,7 @@ TEST_F(Faults, ModesFailTheRightAttempts) {
     board::faults::Clear();
     std::string error;
     ASSERT_TRUE(board::faults::Add(c.spec, &error)) << error;
-    for (size_t i = 0; i < c.fails.size(); ++i) EXPECT_EQ(board::Enter("GetDC"), c.fails[i]) << "attempt " << i + 1;
+    for (size_t i = 0; i < c.fails.size(); ++i) EXPECT_EQ(EnterTest("BoardTestCall"), c.fails[i]) << "attempt " << i + 1;
   }
   board::faults::Clear();
 }
@@ -160,10 +181,13 @@ TEST_F(Faults, ModesFailTheRightAttempts) {
 TEST_F(Faults, CarryTheirErrorCodeAndTarget) {
   board::faults::Clear();
   std::string error;
-  ASSERT_TRUE(board::faults::AddList("call eglCreateContext error 0x3005; ioctl bce1: 0x801 always; open TVD0:", &error));
+  ASSERT_TRUE(board::faults::AddList("call BoardTestEgl error 0x3005; call BoardTestCall; ioctl bce1: 0x801 always; open TVD0:",
+                                     &error));
   uint32_t code = 0;
-  EXPECT_TRUE(board::Enter("eglCreateContext", &code));
+  EXPECT_TRUE(EnterTest("BoardTestEgl", &code));
   EXPECT_EQ(code, 0x3005u);
+  EXPECT_TRUE(EnterTest("BoardTestCall", &code));
+  EXPECT_EQ(code, 31u);  // the call's own default
   EXPECT_TRUE(board::faults::Ioctl("BCE1:", 0x801));
   EXPECT_FALSE(board::faults::Ioctl("BCE1:", 0x800));
   EXPECT_TRUE(board::faults::Open("tvd0:"));
@@ -251,9 +275,51 @@ TEST_F(Faults, EveryFaultableCallEnters) {
     for (int g = 1; g <= 4; ++g)
       if ((*it)[g].matched) entered.insert((*it)[g].str());
   std::vector<std::string> never;
-  for (const auto& c : board::calls::kTable)
-    if (c.failure != board::Failure::Never && !entered.count(c.name)) never.push_back(c.name);
+  for (const board::CallList* list : board::RegisteredCalls())
+    if (std::string(list->Part()) != "test")
+      for (const auto& c : *list)
+        if (c.failure != board::Failure::Never && !entered.count(c.name)) never.push_back(c.name);
   EXPECT_EQ(never, std::vector<std::string>{}) << "faultable calls that never enter";
+}
+
+// Each part lists its own calls and startup registers them all: a name two parts list is
+// refused, and registering a list again changes nothing.
+TEST_F(Faults, NoCallIsListedByTwoParts) {
+  static constexpr board::CallInfo kClash[] = {
+      {"BoardTestOwn", board::Failure::NoCode, 0},
+      {"CreateFileW", board::Failure::LastError, 5},
+  };
+  static constinit board::CallList clash("clash", kClash);
+  const size_t count = board::CallCount();
+  std::string error;
+  EXPECT_FALSE(board::RegisterCalls(clash, &error));
+  EXPECT_EQ(error, "call 'CreateFileW' is listed by both kernel and clash");
+  EXPECT_EQ(board::FindCall("BoardTestOwn"), nullptr);
+  EXPECT_TRUE(board::RegisterCalls(testCalls, &error));
+  EXPECT_TRUE(startup::RegisterCalls(&error));
+  EXPECT_EQ(board::CallCount(), count);
+}
+
+// BOARD_FAULTS=help lists every part's calls that can fail, one a line.
+TEST_F(Faults, HelpListsEveryPartsCalls) {
+  std::istringstream help(board::FaultableCalls());
+  std::set<std::string> lines;
+  for (std::string line; std::getline(help, line);)
+    if (line.rfind("  BoardTest", 0) != 0) lines.insert(line);
+  EXPECT_EQ(lines.size(), 336u);
+  for (const char* row : {
+           "  CreateFileW                          last error, default 31 (0x1F)",
+           "  CreateWindowExW                      last error, default 8 (0x8)",
+           "  SHInitExtraControls                  last error, default 31 (0x1F)",
+           "  GetStockObject                       last error, default 87 (0x57)",
+           "  waveOutOpen                          services status, default 1 (0x1)",
+           "  KZMSRVMapDeviceClassMemory           services status, default 1 (0x1)",
+           "  ServicesAllocUserMemory              no code",
+           "  eglCreateContext                     EGL error, default 12291 (0x3003)",
+           "  glClear                              GL error, default 1282 (0x502)",
+       })
+    EXPECT_EQ(lines.count(row), 1u) << row;
+  EXPECT_EQ(board::FaultableCalls().find("  Sleep "), std::string::npos) << "a call that cannot fail";
 }
 
 TEST(Trace, ChannelListsTakeBlanksAndRefuseUnknownNames) {
@@ -275,8 +341,9 @@ TEST(Trace, ChannelListsTakeBlanksAndRefuseUnknownNames) {
     EXPECT_EQ(board::trace::Configure(c.spec, &error), c.ok) << error;
     if (!c.ok) continue;
     std::vector<std::string> on;
-    for (const char* channel : {"win", "reg", "gl"})
-      if (board::trace::Enabled(channel)) on.push_back(channel);
+    const board::trace::Channel shown[] = {"win", "reg", "gl"};
+    for (board::trace::Channel channel : shown)
+      if (board::trace::Enabled(channel)) on.push_back(channel.Name());
     EXPECT_EQ(on, c.on);
   }
   board::trace::Reset();
@@ -491,6 +558,8 @@ TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
        "BOARD_FAULTS: unknown call 'CreateWindowExWW' (BOARD_FAULTS=help lists the calls)"},
       {"help lists the calls", "board_probe", {{"BOARD_FAULTS", "help"}}, nullptr, 0,
        "  CreateWindowExW                      last error, default 8 (0x8)\n", ""},
+      {"help lists the GL calls in a program that draws none", "board_probe", {{"BOARD_FAULTS", "help"}}, nullptr, 0,
+       "  glClear                              GL error, default 1282 (0x502)\n", ""},
       {"a status that would be success", "blitwick",
        {{"BOARD_FAULTS", "call KZMSRVMapDeviceClassMemory error 4294967296"}}, nullptr, 2, "",
        "BOARD_FAULTS: 'KZMSRVMapDeviceClassMemory' fails with a services status from 1 to 0x7FFFFFFF"},

@@ -5,8 +5,22 @@
 #include "board/calls.h"
 #include "board/faults.h"
 #include "fuzz_target.h"
+#include "startup/parts.h"
+
+namespace {
+
+constexpr board::CallInfo kFuzzCalls[] = {{"FuzzCall", board::Failure::LastError, 31}};
+constinit board::CallList fuzzCalls("fuzz", kFuzzCalls);
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The platform's calls, which fault lines name, and one of the fuzz's own to walk.
+  static const bool registered = [] {
+    std::string error;
+    return startup::RegisterCalls(&error) && board::RegisterCalls(fuzzCalls, &error);
+  }();
+  if (!registered) fuzz::Fail("the calls do not register");
   std::string list = fuzz::Text(data, size);
   board::faults::Clear();
   std::string error;
@@ -23,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   uint32_t code = 0;
-  board::faults::CallFails(board::calls::IndexOf("CreateFileW"), &code);
+  board::faults::CallFails(fuzzCalls, 0, &code);
   board::faults::Open("BCE1:");
   board::faults::Ioctl("BCE1:", 0x801, &code);
   board::faults::Clear();

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!board::trace::Configure(fuzz::Text(data, size), &error) && error.empty())
     fuzz::Fail("a refused trace list gives no reason");
-  for (const auto& channel : board::trace::Channels()) board::trace::Enabled(channel.c_str());
+  for (const auto& channel : board::trace::Channels()) board::trace::Enabled(*board::trace::Channel::Named(channel));
   board::trace::Reset();
   return 0;
 }

@@ -7,12 +7,9 @@
 # stands under. Tests include published headers only; the programs none at all.
 cmake_policy(SET CMP0057 NEW)
 
-# Breaks still to mend, each as FILE HEADER: the board's call table names every part's
-# calls, down to the GL front's and the Win32 error codes; the script names keys and
-# buttons by their Win32 names.
+# Breaks still to mend, each as FILE HEADER: the script names keys and buttons by their
+# Win32 names.
 set(KNOWN_BREAKS
-  "platform/board/include/board/calls.h gfx/gl_calls.h"
-  "platform/board/include/board/calls.h <winerror.h>"
   "platform/board/script.cpp <winuser.h>")
 
 # The table.

@@ -18,6 +18,7 @@
 
 #include "board/screen.h"
 #include "board/trace.h"
+#include "calls.h"
 #include "kernel/entry.h"
 #include "kernel/strings.h"
 #include "user/controls.h"
@@ -701,7 +702,7 @@ void RegisterCommandBarClasses() {
 using namespace user;
 
 HWND WINAPI CommandBar_Create(HINSTANCE hInst, HWND hwndParent, int idCmdBar) {
-  if (kernel::Enter("CommandBar_Create")) return nullptr;
+  if (user::Enter("CommandBar_Create")) return nullptr;
   if (!FindOrFail(hwndParent)) return nullptr;
   RECT parent = ClientRectOf(hwndParent);
   HWND bar = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(kBarClass), u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
@@ -713,7 +714,7 @@ HWND WINAPI CommandBar_Create(HINSTANCE hInst, HWND hwndParent, int idCmdBar) {
 }
 
 BOOL WINAPI CommandBar_InsertMenubar(HWND hwndCB, HINSTANCE hInst, WORD idMenu, WORD iButton) {
-  if (kernel::Enter("CommandBar_InsertMenubar")) return FALSE;
+  if (user::Enter("CommandBar_InsertMenubar")) return FALSE;
   if (!BarOrFail(hwndCB)) return FALSE;
   HMENU menu = LoadMenuW(hInst, MAKEINTRESOURCEW(idMenu));
   board::trace::Log("win", "CommandBar_InsertMenubar(%p, %u, %u) = %p", static_cast<void*>(hwndCB), idMenu, iButton,
@@ -729,14 +730,14 @@ BOOL WINAPI CommandBar_InsertMenubar(HWND hwndCB, HINSTANCE hInst, WORD idMenu, 
 }
 
 HMENU WINAPI CommandBar_GetMenu(HWND hwndCB, WORD iButton) {
-  if (kernel::Enter("CommandBar_GetMenu")) return nullptr;
+  if (user::Enter("CommandBar_GetMenu")) return nullptr;
   (void)iButton;  // the menu bar is the bar's only button
   CommandBar* b = BarOrFail(hwndCB);
   return b ? b->menu : nullptr;
 }
 
 BOOL WINAPI CommandBar_AddAdornments(HWND hwndCB, DWORD dwFlags, DWORD dwReserved) {
-  if (kernel::Enter("CommandBar_AddAdornments")) return FALSE;
+  if (user::Enter("CommandBar_AddAdornments")) return FALSE;
   CommandBar* b = BarOrFail(hwndCB);
   if (!b) return FALSE;
   if (dwFlags != 0 || dwReserved != 0) {
@@ -750,14 +751,14 @@ BOOL WINAPI CommandBar_AddAdornments(HWND hwndCB, DWORD dwFlags, DWORD dwReserve
 }
 
 int WINAPI CommandBar_Height(HWND hwndCB) {
-  if (kernel::Enter("CommandBar_Height")) return 0;
+  if (user::Enter("CommandBar_Height")) return 0;
   if (!BarOrFail(hwndCB)) return 0;
   Window* w = Find(hwndCB);
   return w->rect.bottom - w->rect.top;
 }
 
 BOOL WINAPI CommandBar_Show(HWND hwndCB, BOOL fShow) {
-  if (kernel::Enter("CommandBar_Show")) return FALSE;
+  if (user::Enter("CommandBar_Show")) return FALSE;
   if (!BarOrFail(hwndCB)) return FALSE;
   if (!fShow) CloseMenu(hwndCB);
   ShowWindow(hwndCB, fShow ? SW_SHOWNORMAL : SW_HIDE);

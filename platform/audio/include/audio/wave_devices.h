@@ -1,21 +1,20 @@
-// The board's wave devices: how many there are, and the calls' shared entry and trace.
+// The board's wave devices: how many there are, and the calls' shared trace.
 #pragma once
-
-#include "board/calls.h"
 
 #include <cstdarg>
 #include <string>
 
 #include <windows.h>
 
+#include "board/calls.h"
+
 namespace audio {
+
+// Wave audio's faultable calls, as startup registers them.
+board::CallList& Calls();
 
 UINT OutputCount();  // `set audio.out`
 UINT InputCount();   // `set audio.in`
-
-// The entry of every wave call: due events run, then the faults are counted. True when a
-// fault makes the call fail, with *result its code (MMSYSERR_ERROR unless it names one).
-bool WaveEnter(board::Call call, MMRESULT* result);
 
 // Starts wave audio over for a new board session: no open devices, no pending sound.
 void StartSession();

@@ -2,13 +2,15 @@
 //
 //   open DEVICE                        the device is missing when opened
 //   ioctl DEVICE CODE [MODE]           a device request fails
-//   call NAME [error CODE] [MODE]      a platform or services call fails: NAME is one of
-//                                      board/calls.h, CODE one its failure can carry
+//   call NAME [error CODE] [MODE]      a platform or services call fails: NAME is one of the
+//                                      parts' registered calls, CODE one its failure can carry
 //   MODE: once (default) | times N | nth K | always
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "board/calls.h"
 
 namespace board::faults {
 
@@ -24,8 +26,8 @@ std::string Help();
 
 // Each of these counts one attempt and says whether it must fail. `code` receives the
 // error code the fault names, and keeps the caller's default otherwise. A platform call
-// counts through board::Enter (board/calls.h), by its row in the call table.
-bool CallFails(size_t call, uint32_t* code);
+// counts through board::Enter (board/calls.h), as row `index` of its part's list.
+bool CallFails(const CallList& list, size_t index, uint32_t* code);
 bool Open(const std::string& device);
 bool Ioctl(const std::string& device, uint32_t ioctl, uint32_t* code = nullptr);
 

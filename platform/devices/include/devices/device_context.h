@@ -15,20 +15,21 @@
 #include <windef.h>
 
 #include "board/clock.h"
+#include "board/trace.h"
 #include "kernel/driver.h"
 
 namespace devices {
 
 class DeviceContext {
  public:
-  explicit DeviceContext(std::string channel);
+  explicit DeviceContext(board::trace::Channel channel);
   // Cancels what the device still has scheduled: nothing of it runs once it is gone.
   ~DeviceContext();
   DeviceContext(const DeviceContext&) = delete;
   DeviceContext& operator=(const DeviceContext&) = delete;
 
   // The device's trace channel ("bce", "snv", ...).
-  const std::string& Channel() const { return channel_; }
+  board::trace::Channel Channel() const { return channel_; }
   void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
   // Posts a message to a window's queue, as the device's interrupt thread would: no
@@ -64,7 +65,7 @@ class DeviceContext {
   }
 
  private:
-  std::string channel_;
+  board::trace::Channel channel_;
   std::set<board::EventId> scheduled_;
 };
 
@@ -72,12 +73,12 @@ class DeviceContext {
 // is cancelled when the device manager unloads it.
 class Device : public kernel::StreamDriver {
  public:
-  explicit Device(std::string channel) : context_(std::move(channel)) {}
+  explicit Device(board::trace::Channel channel) : context_(channel) {}
   void Deinit() final {
     Unload();
     context_.CancelAll();
   }
-  const char* Channel() const override { return context_.Channel().c_str(); }
+  board::trace::Channel Channel() const override { return context_.Channel(); }
 
  protected:
   // The driver's own part of Deinit.

@@ -14,7 +14,14 @@
 
 #include <windef.h>
 
+namespace board {
+class CallList;
+}
+
 namespace gdi {
+
+// This part's faultable calls, as startup registers them.
+board::CallList& Calls();
 
 // Where a window's client area is on the screen, and which parts of it are visible.
 struct WindowArea {

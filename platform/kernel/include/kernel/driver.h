@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "board/trace.h"
+
 namespace kernel {
 
 // One loaded driver instance with its device. Every request is checked by the driver:
@@ -36,7 +38,7 @@ class StreamDriver {
   virtual bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                          uint32_t* returned, uint32_t* error) = 0;
   // The trace channel of this device ("bce", "tvd", ...), or "dev".
-  virtual const char* Channel() const { return "dev"; }
+  virtual board::trace::Channel Channel() const { return "dev"; }
 };
 
 using DriverFactory = std::function<std::unique_ptr<StreamDriver>()>;

@@ -1,4 +1,5 @@
-// What every kernel entry point does first.
+// What every call that reports failure through the last error does first, and the
+// kernel's start-over for a new session.
 #pragma once
 
 #include <windef.h>
@@ -8,10 +9,19 @@
 
 namespace kernel {
 
+// A row of a part's call list for a call whose failure is its failure result and `code`
+// as the last error.
+constexpr board::CallInfo Win32(const char* name, uint32_t code = ERROR_GEN_FAILURE) {
+  return {name, board::Failure::LastError, code};
+}
+
 // The entry of every call that reports failure through the last error (kernel, window
-// core, GDI): board::Enter, and on a fault the last error is set to the fault's code,
-// which *code receives too.
-bool Enter(board::Call call, DWORD* code = nullptr);
+// core, GDI, the shell): board::Enter, and on a fault the last error is set to the
+// fault's code, which *code receives too.
+bool EnterSettingLastError(const board::CallList& list, size_t index, DWORD* code);
+
+// The kernel's faultable calls, as startup registers them.
+board::CallList& Calls();
 
 }  // namespace kernel
 

@@ -7,7 +7,14 @@
 
 #include <afxwin.h>
 
+namespace board {
+class CallList;
+}
+
 namespace mfc {
+
+// This part's faultable calls, as startup registers them.
+board::CallList& Calls();
 
 struct FrameworkState {
   // Windows with a permanent object (attached or subclassed by the program's objects).

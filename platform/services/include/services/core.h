@@ -95,9 +95,8 @@ HANDLE MakeHandle(HandleKind kind, uint32_t id);
 // The id inside a handle of that kind, or 0.
 uint32_t HandleId(HandleKind kind, HANDLE handle);
 
-// Every call starts here: due board events run, then an injected fault may fail it.
-// Returns true (with *status set) when the call must fail.
-bool Enter(board::Call call, SVC_STATUS* status);
+// The services library's faultable calls, as startup registers them.
+board::CallList& Calls();
 // Logs the call on the "svc" channel with its result, and returns the result.
 SVC_STATUS Leave(const char* call, SVC_STATUS status, const char* format, ...) __attribute__((format(printf, 3, 4)));
 const char* StatusName(SVC_STATUS status);

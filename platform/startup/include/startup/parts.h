@@ -8,8 +8,14 @@
 
 namespace startup {
 
-// Opens the board session and starts every platform part over for it. False with the
-// reason in *error when the board cannot open (bad configuration or script).
+// Registers every part's faultable calls with the board, once per process and before
+// anything reads a fault line. False with the reason in *error when two parts list the
+// same call.
+bool RegisterCalls(std::string* error);
+
+// Registers the calls, opens the board session and starts every platform part over for
+// it. False with the reason in *error when the board cannot open (bad configuration or
+// script).
 bool OpenBoard(const board::SessionOptions& options, std::string* error);
 
 }  // namespace startup

@@ -12,7 +12,14 @@
 #include "board/peers.h"
 #include "gdi/dc.h"
 
+namespace board {
+class CallList;
+}
+
 namespace user {
+
+// This part's faultable calls, as startup registers them.
+board::CallList& Calls();
 
 // Starts the window core over for a new board session.
 void StartSession();
