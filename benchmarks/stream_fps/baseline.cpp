@@ -55,7 +55,6 @@ int main(int argc, char** argv) {
   if (!OpenBaselineSurface(W, H, EGL_OPENGL_ES2_BIT, 2, &egl)) return 1;
   EGLDisplay d = egl.display;
   EGLSurface s = egl.surface;
-  const EGLint depth = egl.depth;
 
   std::vector<uint16_t> picture(256 * 256, 0xF800), stream(SW * SH);
   GLuint textures[2];
@@ -101,27 +100,12 @@ int main(int argc, char** argv) {
     glUniformMatrix4fv(glGetUniformLocation(programs[1], "mvp"), 1, GL_FALSE, mvpPicture);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, readback.data());
-    for (int y = 0; y < H; ++y) std::memcpy(&screen[y * W * 2], &readback[(H - 1 - y) * W * 2], W * 2);
+    CopyFlipped(readback, W, H, &screen);
     eglSwapBuffers(d, s);
     if (GLenum error = glGetError(); error != GL_NO_ERROR) {
       std::fprintf(stderr, "baseline: GL error 0x%x in frame %d\n", error, f);
       return 1;
     }
   }
-  // The last frame on the screen: the last upload at the centre, the clear colour around it.
-  auto at = [&](int x, int y) {
-    uint16_t v;
-    std::memcpy(&v, &screen[(static_cast<size_t>(y) * W + x) * 2], 2);
-    return v;
-  };
-  if (at(W / 2, H / 2) != stream[0] || at(0, 0) == stream[0]) {
-    std::fprintf(stderr, "baseline: the screen shows no frame (corner 0x%04x, centre 0x%04x)\n", at(0, 0),
-                 at(W / 2, H / 2));
-    return 1;
-  }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("baseline: %d frames in %.3f s = %.1f fps (%dx%d, capture %dx%d, depth %d)\n", frames, seconds,
-              frames / seconds, W, H, SW, SH, depth);
-  eglTerminate(d);
-  return 0;
+  return ReportBaseline(egl, screen, W, H, SW, SH, stream[0], frames, start);
 }

@@ -6,7 +6,10 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 struct BaselineSurface {
@@ -53,4 +56,33 @@ inline bool OpenBaselineSurface(int width, int height, EGLint renderable, EGLint
   out->surface = s;
   out->context = c;
   return true;
+}
+
+// A frame read back from GL is bottom row first: the screen's rows top first.
+inline void CopyFlipped(const std::vector<uint8_t>& readback, int width, int height, std::vector<uint8_t>* screen) {
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&(*screen)[static_cast<size_t>(y) * width * 2], &readback[static_cast<size_t>(height - 1 - y) * width * 2],
+                static_cast<size_t>(width) * 2);
+}
+
+// Checks that the last frame reached the screen (the last upload at the centre, the clear
+// colour around it), prints the frame rate and ends EGL. The program's exit code.
+inline int ReportBaseline(const BaselineSurface& surface, const std::vector<uint8_t>& screen, int width, int height,
+                          int streamWidth, int streamHeight, uint16_t lastUpload, int frames,
+                          std::chrono::steady_clock::time_point start) {
+  auto at = [&](int x, int y) {
+    uint16_t v;
+    std::memcpy(&v, &screen[(static_cast<size_t>(y) * width + x) * 2], 2);
+    return v;
+  };
+  if (at(width / 2, height / 2) != lastUpload || at(0, 0) == lastUpload) {
+    std::fprintf(stderr, "baseline: the screen shows no frame (corner 0x%04x, centre 0x%04x)\n", at(0, 0),
+                 at(width / 2, height / 2));
+    return 1;
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("baseline: %d frames in %.3f s = %.1f fps (%dx%d, capture %dx%d, depth %d)\n", frames, seconds,
+              frames / seconds, width, height, streamWidth, streamHeight, surface.depth);
+  eglTerminate(surface.display);
+  return 0;
 }
