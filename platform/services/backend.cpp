@@ -11,6 +11,8 @@ void SetClockSource(std::function<uint32_t()> source) { TheCore().clockSource = 
 
 uint64_t OfferedCount() { return TheCore().offeredCount; }
 
+void KeepLastOffered() { TheCore().keepOffered = true; }
+
 const HLX_TRANSFER_COMMAND& LastOffered() { return TheCore().lastOffered; }
 
 size_t OpenObjects() {

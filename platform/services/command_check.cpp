@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "services/core.h"
 #include "services/engine.h"
 
 namespace services {
@@ -41,27 +42,33 @@ struct Area {
 };
 
 // The bytes of `area` on a plane at device address `addr` lie inside the block.
-bool AreaInBlock(const BlockView& block, uint32_t addr, uint32_t stride, int bits, const Area& area) {
+bool AreaInBlock(const Block& block, uint32_t addr, uint32_t stride, int bits, const Area& area) {
   if (area.Empty()) return true;
   uint64_t offset = addr - block.devAddr;
   uint64_t end = offset + static_cast<uint64_t>(area.bottom - 1) * stride + RowBytes(area.right, bits);
   return end <= block.size;
 }
 
-// Resolves a plane's address to its block; the command's sync object must be the block's.
+// Resolves a plane's address to its block in the memory context; the command's sync
+// object must be the block's.
 bool ResolvePlane(const char* which, uint32_t addr, uint32_t sync, uint32_t stride, uint32_t format,
-                  const BlockLookup& lookup, Plane* plane, BlockView* block, std::string* why) {
-  if (!lookup(addr, block)) return Refuse(why, "%s address 0x%08x is in no block of this context", which, addr);
-  if (sync != block->sync)
+                  uint32_t memContext, Plane* plane, const Block** found, std::string* why) {
+  const Block* block = BlockAt(addr);
+  if (!block || block->memContext != memContext)
+    return Refuse(why, "%s address 0x%08x is in no block of this context", which, addr);
+  const uint32_t blockSync = block->info->dwSyncObject;
+  if (sync != blockSync)
     return Refuse(why, "%s sync object %u is not that of the block at 0x%08x (%u)", which, sync, block->devAddr,
-                  block->sync);
-  plane->base = block->begin + (addr - block->devAddr);
+                  blockSync);
+  uint8_t* begin = block->bytes.get();
+  plane->base = begin + (addr - block->devAddr);
   plane->stride = stride;
   plane->format = format;
   plane->bits = BitsPerPixel(format);
-  plane->keep = std::move(block->keep);  // the block's other fields are still read
-  plane->blockBegin = block->begin;
-  plane->blockEnd = block->begin + block->size;
+  plane->keep = block->bytes;
+  plane->blockBegin = begin;
+  plane->blockEnd = begin + block->size;
+  *found = block;
   return true;
 }
 
@@ -82,7 +89,7 @@ bool CheckSurface(const char* which, int64_t width, int64_t height, uint32_t str
 
 }  // namespace
 
-bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Job* job, std::string* why) {
+bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, uint32_t memContext, Job* job, std::string* why) {
   // Bytes that no command type uses: all of them at once through a mask of 64-bit words,
   // then, only when one is set, the first range that holds it.
   static const struct {
@@ -192,16 +199,16 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Jo
     return Refuse(why, "destination rectangle (%d,%d,%d,%d) leaves its %lldx%lld surface", cmd.sDstRect.lLeft,
                   cmd.sDstRect.lTop, cmd.sDstRect.lRight, cmd.sDstRect.lBottom, static_cast<long long>(dstW),
                   static_cast<long long>(dstH));
-  BlockView dstBlock;
-  if (!ResolvePlane("destination", cmd.dwDstDevVAddr, cmd.dwDstSyncObject, cmd.dwDstStride, cmd.dwDstFormat, lookup,
-                    &out.dst, &dstBlock, why))
+  const Block* dstBlock = nullptr;
+  if (!ResolvePlane("destination", cmd.dwDstDevVAddr, cmd.dwDstSyncObject, cmd.dwDstStride, cmd.dwDstFormat,
+                    memContext, &out.dst, &dstBlock, why))
     return false;
   // An unrotated surface lies wholly in its block; a rotated one starts at an address moved
   // into it, so only the area written is measured.
   Area whole{0, 0, dstW, dstH};
-  if (!AreaInBlock(dstBlock, cmd.dwDstDevVAddr, cmd.dwDstStride, dstBits, cmd.dwRotation ? area : whole))
+  if (!AreaInBlock(*dstBlock, cmd.dwDstDevVAddr, cmd.dwDstStride, dstBits, cmd.dwRotation ? area : whole))
     return Refuse(why, "destination surface at 0x%08x, stride %u, leaves its block 0x%08x+%u", cmd.dwDstDevVAddr,
-                  cmd.dwDstStride, dstBlock.devAddr, dstBlock.size);
+                  cmd.dwDstStride, dstBlock->devAddr, dstBlock->size);
   out.dstLeft = static_cast<int>(area.left);
   out.dstTop = static_cast<int>(area.top);
   out.dstRight = static_cast<int>(area.right);
@@ -230,24 +237,24 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Jo
       return Refuse(why, "source %dx%d and destination %lldx%lld differ", s.lRight - s.lLeft, s.lBottom - s.lTop,
                     static_cast<long long>(fr - fl), static_cast<long long>(fb - ft));
     }
-    BlockView srcBlock;
-    if (!ResolvePlane("source", cmd.dwSrcDevVAddr, cmd.dwSrcSyncObject, cmd.dwSrcStride, cmd.dwSrcFormat, lookup,
+    const Block* srcBlock = nullptr;
+    if (!ResolvePlane("source", cmd.dwSrcDevVAddr, cmd.dwSrcSyncObject, cmd.dwSrcStride, cmd.dwSrcFormat, memContext,
                       &out.src, &srcBlock, why))
       return false;
-    if (!AreaInBlock(srcBlock, cmd.dwSrcDevVAddr, cmd.dwSrcStride, srcBits,
+    if (!AreaInBlock(*srcBlock, cmd.dwSrcDevVAddr, cmd.dwSrcStride, srcBits,
                      Area{0, 0, cmd.dwSrcWidth, cmd.dwSrcHeight}))
       return Refuse(why, "source surface at 0x%08x, stride %u, leaves its block 0x%08x+%u", cmd.dwSrcDevVAddr,
-                    cmd.dwSrcStride, srcBlock.devAddr, srcBlock.size);
+                    cmd.dwSrcStride, srcBlock->devAddr, srcBlock->size);
     if (paletted) {
-      BlockView palBlock;
       uint32_t palAddr = cmd.dwKeyMask;
       uint64_t palBytes = 4ull << srcBits;
-      if (!lookup(palAddr, &palBlock) || palAddr - palBlock.devAddr + palBytes > palBlock.size)
+      const Block* palBlock = BlockAt(palAddr);
+      if (!palBlock || palBlock->memContext != memContext || palAddr - palBlock->devAddr + palBytes > palBlock->size)
         return Refuse(why, "palette of %llu bytes at 0x%08x is in no block", static_cast<unsigned long long>(palBytes),
                       palAddr);
-      out.palette = palBlock.begin + (palAddr - palBlock.devAddr);
-      out.keepPalette = palBlock.keep;
-      out.paletteSync = palBlock.sync;
+      out.palette = palBlock->bytes.get() + (palAddr - palBlock->devAddr);
+      out.keepPalette = palBlock->bytes;
+      out.paletteSync = palBlock->info->dwSyncObject;
     }
   }
   return true;

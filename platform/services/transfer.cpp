@@ -97,20 +97,12 @@ extern "C" SVC_STATUS HLXQueueTransfer(HANDLE hTransferContext, const HLX_TRANSF
     return Leave("HLXQueueTransfer", SVC_ERROR_BAD_HANDLE, "context %p", hTransferContext);
   if (!psCommand) return Leave("HLXQueueTransfer", SVC_ERROR_INVALID_PARAMS, "null command");
   ++core.offeredCount;
-  services::CopyCommand(&core.lastOffered, *psCommand);
+  if (core.keepOffered) services::CopyCommand(&core.lastOffered, *psCommand);
 
-  // A command reaches only the blocks of its own memory context.
-  uint32_t memContext = tc->second.memContext;
-  auto lookup = [memContext](uint32_t devAddr, services::BlockView* out) {
-    services::Block* b = services::BlockAt(devAddr);
-    if (!b || b->memContext != memContext) return false;
-    *out = {b->bytes.get(), b->devAddr, b->size, b->info->dwSyncObject, b->bytes};
-    return true;
-  };
   // Checked straight into its queue slot, which a refusal gives back.
   auto& slot = core.pending.emplace_back();
   std::string why;
-  if (!services::CheckCommand(*psCommand, lookup, &slot.job, &why)) {
+  if (!services::CheckCommand(*psCommand, tc->second.memContext, &slot.job, &why)) {
     core.pending.pop_back();
     return Leave("HLXQueueTransfer", SVC_ERROR_BAD_COMMAND, "%s refused: %s", TypeName(psCommand->dwType), why.c_str());
   }

@@ -24,6 +24,7 @@ class BlitRequestTest : public BlitTest {
  protected:
   void SetUp() override {
     BlitTest::SetUp();
+    services::backend::KeepLastOffered();
     ASSERT_EQ(KZM2DCreateDeviceContext(1, &ctx_, 0), BLIT_OK);
     ASSERT_EQ(KZM2DGetFrameBuffer(ctx_, 0, &fb_), BLIT_OK);
     ASSERT_EQ(AllocBlitMemory(ctx_, 128 * 512, 128, 0, &src_), BLIT_OK);

@@ -15,8 +15,9 @@ namespace services::backend {
 void SetClockSource(std::function<uint32_t()> source);
 
 // Commands handed to HLXQueueTransfer in this session, accepted or refused: how many,
-// and the last of them.
+// and the last of them offered since KeepLastOffered() (all zeros before one is).
 uint64_t OfferedCount();
+void KeepLastOffered();
 const HLX_TRANSFER_COMMAND& LastOffered();
 
 // Objects the core still holds for programs: connections, events, displays, memory and

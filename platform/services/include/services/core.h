@@ -79,9 +79,11 @@ struct Core {
   uint64_t nextJob = 1;
   uint64_t lastDone = 0;                         // when the last queued command finishes
   std::function<uint32_t()> clockSource;
-  // Commands offered to the queue: how many, and the last one. Nothing more is kept, so
-  // that a long run's memory stays flat.
+  // Commands offered to the queue: how many, and the last one while a test keeps it (a
+  // copy per request that only tests read). Nothing more is kept, so that a long run's
+  // memory stays flat.
   uint64_t offeredCount = 0;
+  bool keepOffered = false;
   HLX_TRANSFER_COMMAND lastOffered{};
 };
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,22 +57,11 @@ struct Job {
   int spanX = 0, spanY = 0;
 };
 
-// What the checks need to know about memory: the block holding a device address.
-// A lookup that finds the block sets every field; a view is not cleared beforehand (the
-// checks make several for every command).
-struct BlockView {
-  uint8_t* begin;    // the block's first byte
-  uint32_t devAddr;  // its device address
-  uint32_t size;
-  uint32_t sync;
-  std::shared_ptr<uint8_t> keep;
-};
-using BlockLookup = std::function<bool(uint32_t devAddr, BlockView* out)>;
-
-// Checks every field of a command and resolves its memory into *job, a fresh Job. On
-// refusal returns false with the reason in *why, having touched no pixel; *job is then
+// Checks every field of a command and resolves its memory into *job, a fresh Job. A
+// command reaches only the blocks of memory context `memContext`, looked up in the core.
+// On refusal returns false with the reason in *why, having touched no pixel; *job is then
 // to be dropped.
-bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, const BlockLookup& lookup, Job* job, std::string* why);
+bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, uint32_t memContext, Job* job, std::string* why);
 
 // Carries out a checked command.
 void Execute(const Job& job);
