@@ -3,10 +3,10 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -17,34 +17,76 @@
 namespace board {
 namespace {
 
-struct Key {
+// A scheduled event. The queue keeps them in the order they run: by time, then by
+// scheduling order (the id).
+struct Event {
   Millis when;
   EventId id;
-  bool operator<(const Key& o) const { return when != o.when ? when < o.when : id < o.id; }
+  std::function<void()> fn;
 };
 
-using Events = std::map<Key, std::function<void()>>;
-using Whens = std::map<EventId, Millis>;
-
 constexpr Millis kNever = ~Millis{0};
-// Nodes of finished events kept for the next ones, so that a steady stream of events
-// (a completion per request) allocates nothing.
-constexpr size_t kSpareNodes = 16;
+
+// The events to come, in order from `head`; the ones before it have run. Most events are
+// due after all the others (a completion per request, a timer's next tick), so they are
+// appended, and the next to run is taken from the front without moving the rest: a steady
+// stream of events allocates nothing and rebalances no tree. Few events wait at a time, so
+// an insertion in the middle or a cancellation moves a few entries at most.
+class EventQueue {
+ public:
+  bool Empty() const { return head_ == events_.size(); }
+  const Event& Front() const { return events_[head_]; }
+  // `id` is larger than every id in the queue: the event runs after those at its time.
+  void Add(Millis when, EventId id, std::function<void()> fn) {
+    Compact();
+    if (Empty() || when >= events_.back().when) {
+      events_.push_back({when, id, std::move(fn)});
+      return;
+    }
+    auto at = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(head_), events_.end(), when,
+                               [](Millis w, const Event& e) { return w < e.when; });
+    events_.insert(at, {when, id, std::move(fn)});
+  }
+  // The front event's function, taken out of the queue.
+  std::function<void()> TakeFront() {
+    std::function<void()> fn = std::move(events_[head_].fn);
+    if (++head_ == events_.size()) Clear();
+    return fn;
+  }
+  // Drops the event (and what its function holds) if it is still to come.
+  bool Remove(EventId id) {
+    for (size_t i = head_; i < events_.size(); ++i)
+      if (events_[i].id == id) {
+        events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (head_ == events_.size()) Clear();
+        return true;
+      }
+    return false;
+  }
+  void Clear() {
+    events_.clear();
+    head_ = 0;
+  }
+
+ private:
+  // Gives back the room of events that ran, once they are the larger part.
+  void Compact() {
+    if (head_ >= 16 && head_ * 2 >= events_.size()) {
+      events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+  }
+  std::vector<Event> events_;
+  size_t head_ = 0;
+};
 
 struct ClockState {
-  ClockState() {
-    spareEvents.reserve(kSpareNodes);
-    spareWhens.reserve(kSpareNodes);
-  }
   bool isVirtual = true;
   Millis virtualNow = 0;
   std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
   EventId nextId = 1;
-  Events events;
-  Whens whenById;
+  EventQueue events;
   Millis firstDue = kNever;  // when the first event is due: every platform call compares with it
-  std::vector<Events::node_type> spareEvents;
-  std::vector<Whens::node_type> spareWhens;
   StallHandler stall;
   int running = 0;  // nesting of RunDue, so an event that waits does not recurse forever
   // A program that takes input in a loop without ever waiting: how many input points it
@@ -64,28 +106,7 @@ ClockState& State() {
   return s;
 }
 
-void UpdateFirstDue(ClockState& s) { s.firstDue = s.events.empty() ? kNever : s.events.begin()->first.when; }
-
-// Keeps an emptied node for reuse; what an event's function held is let go of now.
-template <class Node>
-void Recycle(std::vector<Node>& spare, Node node) {
-  if (node.empty()) return;
-  node.mapped() = {};
-  if (spare.size() < kSpareNodes) spare.push_back(std::move(node));
-}
-
-template <class Map, class K, class V>
-void Put(Map& map, std::vector<typename Map::node_type>& spare, K key, V value) {
-  if (spare.empty()) {
-    map.emplace(std::move(key), std::move(value));
-    return;
-  }
-  auto node = std::move(spare.back());
-  spare.pop_back();
-  node.key() = std::move(key);
-  node.mapped() = std::move(value);
-  map.insert(std::move(node));
-}
+void UpdateFirstDue(ClockState& s) { s.firstDue = s.events.Empty() ? kNever : s.events.Front().when; }
 
 void DefaultStall() {
   std::fprintf(stderr, "board: the program waits for something that can never happen; ending the run\n");
@@ -138,8 +159,7 @@ void ResetClock() {
   auto& s = State();
   s.virtualNow = 0;
   s.realStart = std::chrono::steady_clock::now();
-  s.events.clear();
-  s.whenById.clear();
+  s.events.Clear();
   s.firstDue = kNever;
   s.stall = nullptr;
   s.spinAt = 0;
@@ -149,26 +169,20 @@ void ResetClock() {
 EventId At(Millis when, std::function<void()> fn) {
   auto& s = State();
   EventId id = s.nextId++;
-  Put(s.events, s.spareEvents, Key{when, id}, std::move(fn));
-  Put(s.whenById, s.spareWhens, id, when);
+  s.events.Add(when, id, std::move(fn));
   if (when < s.firstDue) s.firstDue = when;
   return id;
 }
 
 void Cancel(EventId id) {
   auto& s = State();
-  auto it = s.whenById.find(id);
-  if (it == s.whenById.end()) return;
-  auto event = s.events.extract(Key{it->second, id});
-  Recycle(s.spareWhens, s.whenById.extract(it));
-  UpdateFirstDue(s);
-  Recycle(s.spareEvents, std::move(event));
+  if (s.events.Remove(id)) UpdateFirstDue(s);
 }
 
 std::optional<Millis> NextEventTime() {
   auto& s = State();
-  if (s.events.empty()) return std::nullopt;
-  return s.events.begin()->first.when;
+  if (s.events.Empty()) return std::nullopt;
+  return s.events.Front().when;
 }
 
 void RunDue() {
@@ -176,11 +190,8 @@ void RunDue() {
   Millis now = Now();
   if (s.firstDue > now) return;  // the usual case: nothing is due
   if (SessionPhase() != Phase::Open) return;  // no board time passes outside a session
-  while (!s.events.empty() && s.events.begin()->first.when <= now) {
-    auto event = s.events.extract(s.events.begin());
-    auto fn = std::move(event.mapped());
-    Recycle(s.spareWhens, s.whenById.extract(event.key().id));
-    Recycle(s.spareEvents, std::move(event));
+  while (!s.events.Empty() && s.events.Front().when <= now) {
+    std::function<void()> fn = s.events.TakeFront();
     UpdateFirstDue(s);
     ++s.running;
     fn();

@@ -456,6 +456,25 @@ TEST_F(Clock, EventsRunInTimeOrderAndTheVirtualClockJumps) {
   EXPECT_EQ(board::Now(), 100u);
 }
 
+// A far event waits while a stream of short ones comes and goes (the queue gives back the
+// room of those that ran meanwhile); later ones still run in time order.
+TEST_F(Clock, AWaitingEventKeepsItsPlaceWhileManyComeAndGo) {
+  std::vector<std::string> order, expected;
+  board::At(1000, [&] { order.push_back("far@" + std::to_string(board::Now())); });
+  for (int i = 1; i <= 50; ++i) {
+    board::At(board::Now() + 1, [&, i] { order.push_back(std::to_string(i)); });
+    expected.push_back(std::to_string(i));
+    board::Pass(1);
+  }
+  board::At(1500, [&] { order.push_back("late"); });
+  auto cancelled = board::At(60, [&] { order.push_back("cancelled"); });
+  board::At(70, [&] { order.push_back("next@" + std::to_string(board::Now())); });
+  board::Cancel(cancelled);
+  board::Pass(2000);
+  expected.insert(expected.end(), {"next@70", "far@1000", "late"});
+  EXPECT_EQ(order, expected);
+}
+
 // The scheduler keeps finished events' room for the next ones, but not what their
 // functions held: that goes as soon as an event ran or was cancelled.
 TEST_F(Clock, AnEventLetsGoOfWhatItHoldsOnceItRanOrWasCancelled) {
