@@ -49,6 +49,18 @@ bool AreaInBlock(const Block& block, uint32_t addr, uint32_t stride, int bits, c
   return end <= block.size;
 }
 
+// The plane at device address `addr` of a block that holds it.
+void PlaneOn(const Block& block, uint32_t addr, uint32_t stride, uint32_t format, Plane* plane) {
+  uint8_t* begin = block.bytes.get();
+  plane->base = begin + (addr - block.devAddr);
+  plane->stride = stride;
+  plane->format = format;
+  plane->bits = BitsPerPixel(format);
+  plane->keep = block.bytes;
+  plane->blockBegin = begin;
+  plane->blockEnd = begin + block.size;
+}
+
 // Resolves a plane's address to its block in the memory context; the command's sync
 // object must be the block's.
 bool ResolvePlane(const char* which, uint32_t addr, uint32_t sync, uint32_t stride, uint32_t format,
@@ -60,14 +72,7 @@ bool ResolvePlane(const char* which, uint32_t addr, uint32_t sync, uint32_t stri
   if (sync != blockSync)
     return Refuse(why, "%s sync object %u is not that of the block at 0x%08x (%u)", which, sync, block->devAddr,
                   blockSync);
-  uint8_t* begin = block->bytes.get();
-  plane->base = begin + (addr - block->devAddr);
-  plane->stride = stride;
-  plane->format = format;
-  plane->bits = BitsPerPixel(format);
-  plane->keep = block->bytes;
-  plane->blockBegin = begin;
-  plane->blockEnd = begin + block->size;
+  PlaneOn(*block, addr, stride, format, plane);
   *found = block;
   return true;
 }
@@ -87,9 +92,9 @@ bool CheckSurface(const char* which, int64_t width, int64_t height, uint32_t str
   return true;
 }
 
-}  // namespace
-
-bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, uint32_t memContext, Job* job, std::string* why) {
+// The fields that hold no address and no rectangle: reserved bytes, the type, and what
+// each type may use.
+bool CheckFields(const HLX_TRANSFER_COMMAND& cmd, std::string* why) {
   // Bytes that no command type uses: all of them at once through a mask of 64-bit words,
   // then, only when one is set, the first range that holds it.
   static const struct {
@@ -155,25 +160,79 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, uint32_t memContext, Job* job
       if (cmd.byRop3) return Refuse(why, "a palette blit takes no ROP");
     }
   }
+  return true;
+}
+
+// Copies command `from` into `*to` (in 16-byte moves, as CopyCommand), and tells whether
+// it is the same as `other` in every byte that its rectangles do not hold: one pass over
+// the command for both, as every request pays them.
+bool CopyComparing(HLX_TRANSFER_COMMAND* to, const HLX_TRANSFER_COMMAND& from, const HLX_TRANSFER_COMMAND& other) {
+  using Pair = uint64_t __attribute__((vector_size(16)));
+  constexpr size_t kPairs = sizeof(HLX_TRANSFER_COMMAND) / sizeof(Pair);
+  static const auto kMask = [] {
+    std::array<Pair, kPairs + 1> mask;
+    std::memset(mask.data(), 0xFF, sizeof mask);
+    auto* bytes = reinterpret_cast<uint8_t*>(mask.data());
+    std::memset(bytes + offsetof(HLX_TRANSFER_COMMAND, sSrcRect), 0, sizeof(HLX_RECT));
+    std::memset(bytes + offsetof(HLX_TRANSFER_COMMAND, sDstRect), 0, sizeof(HLX_RECT));
+    return mask;
+  }();
+  const auto* src = reinterpret_cast<const uint8_t*>(&from);
+  const auto* cmp = reinterpret_cast<const uint8_t*>(&other);
+  auto* dst = reinterpret_cast<uint8_t*>(to);
+  Pair differ{};
+#pragma GCC unroll 32
+  for (size_t i = 0; i < kPairs; ++i) {
+    Pair x, y;
+    std::memcpy(&x, src + sizeof(Pair) * i, sizeof x);
+    std::memcpy(&y, cmp + sizeof(Pair) * i, sizeof y);
+    std::memcpy(dst + sizeof(Pair) * i, &x, sizeof x);
+    differ |= (x ^ y) & kMask[i];
+  }
+  uint64_t set = differ[0] | differ[1];
+  if constexpr (sizeof(HLX_TRANSFER_COMMAND) % sizeof(Pair) != 0) {
+    uint64_t x, y;
+    std::memcpy(&x, src + sizeof(Pair) * kPairs, sizeof x);
+    std::memcpy(&y, cmp + sizeof(Pair) * kPairs, sizeof y);
+    std::memcpy(dst + sizeof(Pair) * kPairs, &x, sizeof x);
+    set |= (x ^ y) & kMask[kPairs][0];
+  }
+  return set == 0;
+}
+
+}  // namespace
+
+// A command that differs from the last one accepted only in its rectangles, in the same
+// memory context with no block added or removed since, passed every check that reads no
+// rectangle and resolves to the same blocks: only the checks of its rectangles run again.
+bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, uint32_t memContext, Job* job, std::string* why) {
+  Core& core = TheCore();
+  Core::Checked& last = core.lastChecked;
+  // Built in place: *job is the caller's fresh record, to be dropped when refused.
+  Job& out = *job;
+  const bool same = CopyComparing(&out.cmd, cmd, last.cmd) && last.valid && last.memContext == memContext &&
+                    last.blocksChanged == core.blocksChanged;
+  if (!same && !CheckFields(cmd, why)) return false;
+  const DWORD type = cmd.dwType;
+  const bool hasSource = cmd.dwSrcValid != 0;
   if (!hasSource && (cmd.dwSrcRectValid || !AllZero(cmd, 184, 32) || !AllZero(cmd, 320, 16)))
     return Refuse(why, "source fields without a valid source");
 
-  // Built in place: *job is the caller's fresh record, left as it is only when refused.
-  Job& out = *job;
-  CopyCommand(&out.cmd, cmd);
 
   // Destination.
-  if (cmd.dwDstValid != 1 || cmd.dwDstAccess != HLX_SURFACE_ACCESS || cmd.dwDstRectCount != 1)
-    return Refuse(why, "destination valid %u, access %u, rectangles %u", cmd.dwDstValid, cmd.dwDstAccess,
-                  cmd.dwDstRectCount);
-  if (!IsDestinationFormat(cmd.dwDstFormat)) return Refuse(why, "destination format %u", cmd.dwDstFormat);
+  if (!same) {
+    if (cmd.dwDstValid != 1 || cmd.dwDstAccess != HLX_SURFACE_ACCESS || cmd.dwDstRectCount != 1)
+      return Refuse(why, "destination valid %u, access %u, rectangles %u", cmd.dwDstValid, cmd.dwDstAccess,
+                    cmd.dwDstRectCount);
+    if (!IsDestinationFormat(cmd.dwDstFormat)) return Refuse(why, "destination format %u", cmd.dwDstFormat);
+  }
   if (!CheckRect("destination", cmd.sDstRect, why)) return false;
   const int dstBits = BitsPerPixel(cmd.dwDstFormat);
   // A rotated command names the surface with its sides exchanged.
   const bool exchanged = cmd.dwRotation == HLX_ROTATE_90 || cmd.dwRotation == HLX_ROTATE_270;
   const int64_t dstW = exchanged ? cmd.dwDstHeight : cmd.dwDstWidth;
   const int64_t dstH = exchanged ? cmd.dwDstWidth : cmd.dwDstHeight;
-  if (!CheckSurface("destination", dstW, dstH, cmd.dwDstStride, dstBits, why)) return false;
+  if (!same && !CheckSurface("destination", dstW, dstH, cmd.dwDstStride, dstBits, why)) return false;
 
   // The rectangle is given in the rotated frame; the engine writes this area, relative to
   // the (aligned-down) address. A mirrored side counts from the end of its 16-pixel span.
@@ -199,14 +258,17 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, uint32_t memContext, Job* job
     return Refuse(why, "destination rectangle (%d,%d,%d,%d) leaves its %lldx%lld surface", cmd.sDstRect.lLeft,
                   cmd.sDstRect.lTop, cmd.sDstRect.lRight, cmd.sDstRect.lBottom, static_cast<long long>(dstW),
                   static_cast<long long>(dstH));
-  const Block* dstBlock = nullptr;
-  if (!ResolvePlane("destination", cmd.dwDstDevVAddr, cmd.dwDstSyncObject, cmd.dwDstStride, cmd.dwDstFormat,
-                    memContext, &out.dst, &dstBlock, why))
+  const Block* dstBlock = last.dst;
+  if (same)
+    PlaneOn(*dstBlock, cmd.dwDstDevVAddr, cmd.dwDstStride, cmd.dwDstFormat, &out.dst);
+  else if (!ResolvePlane("destination", cmd.dwDstDevVAddr, cmd.dwDstSyncObject, cmd.dwDstStride, cmd.dwDstFormat,
+                         memContext, &out.dst, &dstBlock, why))
     return false;
   // An unrotated surface lies wholly in its block; a rotated one starts at an address moved
   // into it, so only the area written is measured.
   Area whole{0, 0, dstW, dstH};
-  if (!AreaInBlock(*dstBlock, cmd.dwDstDevVAddr, cmd.dwDstStride, dstBits, cmd.dwRotation ? area : whole))
+  if ((!same || cmd.dwRotation) &&
+      !AreaInBlock(*dstBlock, cmd.dwDstDevVAddr, cmd.dwDstStride, dstBits, cmd.dwRotation ? area : whole))
     return Refuse(why, "destination surface at 0x%08x, stride %u, leaves its block 0x%08x+%u", cmd.dwDstDevVAddr,
                   cmd.dwDstStride, dstBlock->devAddr, dstBlock->size);
   out.dstLeft = static_cast<int>(area.left);
@@ -215,17 +277,22 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, uint32_t memContext, Job* job
   out.dstBottom = static_cast<int>(area.bottom);
 
   // Source.
+  const Block* srcBlock = last.src;
+  const Block* palBlock = last.palette;
   if (hasSource) {
-    if (cmd.dwSrcAccess != HLX_SURFACE_ACCESS || cmd.dwSrcRectValid != 1)
-      return Refuse(why, "source access %u, rectangle valid %u", cmd.dwSrcAccess, cmd.dwSrcRectValid);
     const int srcBits = BitsPerPixel(cmd.dwSrcFormat);
-    bool paletted = srcBits && srcBits <= 8;
-    if (!srcBits || paletted != (type == HLX_CMD_PALETTE_BLIT))
-      return Refuse(why, "source format %u in a %s", cmd.dwSrcFormat, type == HLX_CMD_BLIT ? "blit" : "palette blit");
-    if (paletted && cmd.dwKeyColour != static_cast<DWORD>(srcBits))
-      return Refuse(why, "%u bits per index for source format %u", cmd.dwKeyColour, cmd.dwSrcFormat);
+    const bool paletted = srcBits && srcBits <= 8;
+    if (!same) {
+      if (cmd.dwSrcAccess != HLX_SURFACE_ACCESS || cmd.dwSrcRectValid != 1)
+        return Refuse(why, "source access %u, rectangle valid %u", cmd.dwSrcAccess, cmd.dwSrcRectValid);
+      if (!srcBits || paletted != (type == HLX_CMD_PALETTE_BLIT))
+        return Refuse(why, "source format %u in a %s", cmd.dwSrcFormat,
+                      type == HLX_CMD_BLIT ? "blit" : "palette blit");
+      if (paletted && cmd.dwKeyColour != static_cast<DWORD>(srcBits))
+        return Refuse(why, "%u bits per index for source format %u", cmd.dwKeyColour, cmd.dwSrcFormat);
+    }
     if (!CheckRect("source", cmd.sSrcRect, why)) return false;
-    if (!CheckSurface("source", cmd.dwSrcWidth, cmd.dwSrcHeight, cmd.dwSrcStride, srcBits, why)) return false;
+    if (!same && !CheckSurface("source", cmd.dwSrcWidth, cmd.dwSrcHeight, cmd.dwSrcStride, srcBits, why)) return false;
     const HLX_RECT& s = cmd.sSrcRect;
     if (s.lRight > static_cast<int64_t>(cmd.dwSrcWidth) || s.lBottom > static_cast<int64_t>(cmd.dwSrcHeight))
       return Refuse(why, "source rectangle (%d,%d,%d,%d) leaves its %ux%u surface", s.lLeft, s.lTop, s.lRight,
@@ -237,25 +304,38 @@ bool CheckCommand(const HLX_TRANSFER_COMMAND& cmd, uint32_t memContext, Job* job
       return Refuse(why, "source %dx%d and destination %lldx%lld differ", s.lRight - s.lLeft, s.lBottom - s.lTop,
                     static_cast<long long>(fr - fl), static_cast<long long>(fb - ft));
     }
-    const Block* srcBlock = nullptr;
-    if (!ResolvePlane("source", cmd.dwSrcDevVAddr, cmd.dwSrcSyncObject, cmd.dwSrcStride, cmd.dwSrcFormat, memContext,
-                      &out.src, &srcBlock, why))
-      return false;
-    if (!AreaInBlock(*srcBlock, cmd.dwSrcDevVAddr, cmd.dwSrcStride, srcBits,
-                     Area{0, 0, cmd.dwSrcWidth, cmd.dwSrcHeight}))
-      return Refuse(why, "source surface at 0x%08x, stride %u, leaves its block 0x%08x+%u", cmd.dwSrcDevVAddr,
-                    cmd.dwSrcStride, srcBlock->devAddr, srcBlock->size);
+    if (same) {
+      PlaneOn(*srcBlock, cmd.dwSrcDevVAddr, cmd.dwSrcStride, cmd.dwSrcFormat, &out.src);
+    } else {
+      if (!ResolvePlane("source", cmd.dwSrcDevVAddr, cmd.dwSrcSyncObject, cmd.dwSrcStride, cmd.dwSrcFormat,
+                        memContext, &out.src, &srcBlock, why))
+        return false;
+      if (!AreaInBlock(*srcBlock, cmd.dwSrcDevVAddr, cmd.dwSrcStride, srcBits,
+                       Area{0, 0, cmd.dwSrcWidth, cmd.dwSrcHeight}))
+        return Refuse(why, "source surface at 0x%08x, stride %u, leaves its block 0x%08x+%u", cmd.dwSrcDevVAddr,
+                      cmd.dwSrcStride, srcBlock->devAddr, srcBlock->size);
+    }
     if (paletted) {
       uint32_t palAddr = cmd.dwKeyMask;
       uint64_t palBytes = 4ull << srcBits;
-      const Block* palBlock = BlockAt(palAddr);
-      if (!palBlock || palBlock->memContext != memContext || palAddr - palBlock->devAddr + palBytes > palBlock->size)
+      if (!same) palBlock = BlockAt(palAddr);
+      if (!same &&
+          (!palBlock || palBlock->memContext != memContext || palAddr - palBlock->devAddr + palBytes > palBlock->size))
         return Refuse(why, "palette of %llu bytes at 0x%08x is in no block", static_cast<unsigned long long>(palBytes),
                       palAddr);
       out.palette = palBlock->bytes.get() + (palAddr - palBlock->devAddr);
       out.keepPalette = palBlock->bytes;
       out.paletteSync = palBlock->info->dwSyncObject;
     }
+  }
+  if (!same) {
+    CopyCommand(&last.cmd, cmd);
+    last.valid = true;
+    last.memContext = memContext;
+    last.blocksChanged = core.blocksChanged;
+    last.dst = dstBlock;
+    last.src = hasSource ? srcBlock : nullptr;
+    last.palette = out.palette ? palBlock : nullptr;
   }
   return true;
 }

@@ -124,6 +124,7 @@ Block* AddBlock(uint32_t memContext, uint32_t base, uint32_t span, uint32_t size
   info->dwOrigin = origin;
   info->dwFlags = 0;
   core.infos[info] = block.devAddr;
+  ++core.blocksChanged;
   auto [it, inserted] = core.blocks.emplace(block.devAddr, std::move(block));
   return &it->second;
 }
@@ -132,6 +133,7 @@ void RemoveBlock(uint32_t devAddr) {
   auto& core = TheCore();
   auto it = core.blocks.find(devAddr);
   if (it == core.blocks.end()) return;
+  ++core.blocksChanged;
   core.infos.erase(it->second.info.get());
   core.blocks.erase(it);
 }
@@ -140,6 +142,7 @@ void ReleaseMemoryContext(uint32_t id) {
   auto& core = TheCore();
   for (auto it = core.blocks.begin(); it != core.blocks.end();) {
     if (it->second.memContext == id) {
+      ++core.blocksChanged;
       core.infos.erase(it->second.info.get());
       it = core.blocks.erase(it);
     } else {

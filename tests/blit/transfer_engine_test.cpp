@@ -507,12 +507,18 @@ TEST_F(EngineTest, RefusesCommandsThatReachOutsideTheirMemory) {
   const Case cases[] = {
       {"unknown type", [](HLX_TRANSFER_COMMAND& c) { c.dwType = 2; }},
       {"reserved byte set", [](HLX_TRANSFER_COMMAND& c) { reinterpret_cast<uint8_t*>(&c)[100] = 1; }},
+      {"reserved byte after the source rectangle", [](HLX_TRANSFER_COMMAND& c) { reinterpret_cast<uint8_t*>(&c)[336] = 1; }},
+      {"reserved byte after the destination rectangle",
+       [](HLX_TRANSFER_COMMAND& c) { reinterpret_cast<uint8_t*>(&c)[388] = 1; }},
+      {"source rectangle not valid", [](HLX_TRANSFER_COMMAND& c) { c.dwSrcRectValid = 0; }},
+      {"two destination rectangles", [](HLX_TRANSFER_COMMAND& c) { c.dwDstRectCount = 2; }},
       {"destination format RGB888", [](HLX_TRANSFER_COMMAND& c) { c.dwDstFormat = 3; }},
       {"source format unknown", [](HLX_TRANSFER_COMMAND& c) { c.dwSrcFormat = 7; }},
       {"destination not valid", [](HLX_TRANSFER_COMMAND& c) { c.dwDstValid = 0; }},
       {"access not 3", [](HLX_TRANSFER_COMMAND& c) { c.dwSrcAccess = 1; }},
       {"rectangle beyond the surface", [](HLX_TRANSFER_COMMAND& c) { c.sDstRect = {1, 0, 17, 16}; }},
       {"negative rectangle", [](HLX_TRANSFER_COMMAND& c) { c.sDstRect = {-1, 0, 15, 16}, c.sSrcRect = {0, 0, 16, 16}; }},
+      {"negative source rectangle", [](HLX_TRANSFER_COMMAND& c) { c.sSrcRect = {-1, 0, 15, 16}; }},
       {"inverted rectangle", [](HLX_TRANSFER_COMMAND& c) { c.sDstRect = {16, 0, 0, 16}; }},
       {"source rectangle beyond its surface", [](HLX_TRANSFER_COMMAND& c) { c.sSrcRect = {1, 0, 17, 16}; }},
       {"stride shorter than a row", [](HLX_TRANSFER_COMMAND& c) { c.dwDstStride = 30; }},
@@ -541,17 +547,73 @@ TEST_F(EngineTest, RefusesCommandsThatReachOutsideTheirMemory) {
   };
   std::vector<uint8_t> before(static_cast<uint8_t*>(dst->pvCpuVAddr), static_cast<uint8_t*>(dst->pvCpuVAddr) + 512);
   std::memset(src->pvCpuVAddr, 0x5A, 16 * 16 * 4);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    HLX_TRANSFER_COMMAND cmd = base;
-    c.change(cmd);
-    EXPECT_EQ(Queue(cmd), SVC_ERROR_BAD_COMMAND);
-    EXPECT_EQ(services::backend::PendingTransfers(), 0u);
-  }
+  auto refuseAll = [&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      HLX_TRANSFER_COMMAND cmd = base;
+      c.change(cmd);
+      EXPECT_EQ(Queue(cmd), SVC_ERROR_BAD_COMMAND);
+      EXPECT_EQ(services::backend::PendingTransfers(), 0u);
+    }
+  };
+  refuseAll();
   EXPECT_EQ(HLXQueueTransfer(nullptr, &base), SVC_ERROR_BAD_HANDLE);
   EXPECT_EQ(HLXQueueTransfer(transfer_, nullptr), SVC_ERROR_INVALID_PARAMS);
   EXPECT_EQ(std::memcmp(before.data(), dst->pvCpuVAddr, 512), 0);
   ASSERT_EQ(Queue(base), SVC_OK) << "the base command itself is good";
+  Finish();
+  // Once the base was accepted, commands that differ from it only in their rectangles are
+  // checked again there alone: each case is still refused.
+  std::memcpy(before.data(), dst->pvCpuVAddr, 512);
+  SCOPED_TRACE("after the base command was accepted");
+  refuseAll();
+  EXPECT_EQ(std::memcmp(before.data(), dst->pvCpuVAddr, 512), 0);
+}
+
+// An accepted command checked again after its blocks changed, or in another memory
+// context, is checked in full.
+TEST_F(EngineTest, AnAcceptedCommandIsCheckedAfreshWhereItsMemoryChanged) {
+  SVC_MEM_INFO* src = Alloc(16 * 16 * 4);
+  SVC_MEM_INFO* dst = Alloc(16 * 16 * 2);
+  HLX_TRANSFER_COMMAND cmd = Blit(src, 20, 64, dst, 1, 32, 16, 16);
+  ASSERT_EQ(Queue(cmd), SVC_OK);
+  Finish();
+
+  // The same command through a transfer context of another memory context.
+  HANDLE otherContext = nullptr, otherTransfer = nullptr;
+  SVC_HEAP_RECORD otherHeaps[SVC_MAX_HEAPS];
+  DWORD n = 0;
+  ASSERT_EQ(ServicesCreateMemoryContext(&dev_, &otherContext, &n, otherHeaps), SVC_OK);
+  ASSERT_EQ(HLXCreateTransferContext(&dev_, HLX_TRANSFER_CONTEXT_2D, &otherContext, &otherTransfer), SVC_OK);
+  EXPECT_EQ(HLXQueueTransfer(otherTransfer, &cmd), SVC_ERROR_BAD_COMMAND);
+
+  // The destination freed and a smaller block in its place, named with its own sync object:
+  // the surface leaves it.
+  const uint32_t dstAddr = dst->dwDevVAddr;
+  ASSERT_EQ(ServicesFreeDeviceMemory(&dev_, dst), SVC_OK);
+  SVC_MEM_INFO* small = Alloc(64);
+  ASSERT_EQ(small->dwDevVAddr, dstAddr);
+  cmd.dwDstSyncObject = small->dwSyncObject;
+  ASSERT_EQ(Queue(cmd), SVC_ERROR_BAD_COMMAND);
+  cmd.sDstRect = cmd.sSrcRect = {0, 0, 16, 1};
+  cmd.dwDstHeight = cmd.dwSrcHeight = 1;
+  ASSERT_EQ(Queue(cmd), SVC_OK) << "one row fits";
+  // Only the rectangles change from the command just accepted, and the source is freed.
+  ASSERT_EQ(ServicesFreeDeviceMemory(&dev_, src), SVC_OK);
+  cmd.sDstRect = cmd.sSrcRect = {0, 0, 8, 1};
+  EXPECT_EQ(Queue(cmd), SVC_ERROR_BAD_COMMAND);
+  EXPECT_EQ(HLXDestroyTransferContext(otherTransfer), SVC_OK);
+
+  // A rotated surface need not lie in its block, only the area written: accepted for a
+  // rectangle whose area fits, refused for a larger one whose area leaves the block.
+  SVC_MEM_INFO* tall = Alloc(16 * 32 * 4);
+  SVC_MEM_INFO* turned = Alloc(16 * 16 * 2);
+  HLX_TRANSFER_COMMAND turn = Blit(tall, 20, 64, turned, 1, 32, 16, 8);
+  turn.dwRotation = HLX_ROTATE_180;
+  turn.dwSrcHeight = turn.dwDstHeight = 32;
+  ASSERT_EQ(Queue(turn), SVC_OK);
+  turn.sDstRect = turn.sSrcRect = {0, 0, 16, 24};
+  EXPECT_EQ(Queue(turn), SVC_ERROR_BAD_COMMAND);
 }
 
 TEST_F(EngineTest, FreedBlockStaysWhileACommandWritesIt) {

@@ -79,6 +79,20 @@ struct Core {
   uint64_t nextJob = 1;
   uint64_t lastDone = 0;                         // when the last queued command finishes
   std::function<uint32_t()> clockSource;
+  // Counts additions and removals of blocks: a block found before is still there, at the
+  // same place, while it stays the same.
+  uint64_t blocksChanged = 0;
+  // The last command that passed the checks, with the blocks it resolved to.
+  struct Checked {
+    bool valid = false;
+    uint32_t memContext = 0;
+    uint64_t blocksChanged = 0;
+    const Block* dst = nullptr;
+    const Block* src = nullptr;
+    const Block* palette = nullptr;
+    HLX_TRANSFER_COMMAND cmd{};
+  };
+  Checked lastChecked;
   // Commands offered to the queue: how many, and the last one while a test keeps it (a
   // copy per request that only tests read). Nothing more is kept, so that a long run's
   // memory stays flat.
