@@ -204,6 +204,13 @@ void Clear() {
 }
 
 bool CallFails(const CallList& list, size_t index, uint32_t* code) {
+  // The usual case, first: a call reached before in an open session, with no fault set.
+  const size_t base = list.Base();
+  if (base != CallList::kUnregistered && Faults().empty()) {
+    const auto& reached = Reached();
+    const size_t call = base + index;
+    if (call < reached.size() && reached[call] && SessionPhase() == Phase::Open) return false;
+  }
   const char* name = list[index].name;
   // Outside the session: before it opens there is no board to act on, so the call fails
   // with its default code; once it closed, faults are over and the call goes through.

@@ -129,9 +129,14 @@ extern "C" SVC_STATUS HLX2DQueryBlitsComplete(const SVC_DEVICE_DATA* psDevData, 
     if (src || palette || job.cmd.dwDstSyncObject == dwSyncObject)
       return Leave("HLX2DQueryBlitsComplete", SVC_ERROR_PENDING, "sync %u", dwSyncObject);
   }
-  bool known = false;
+  // A sync object found on a block stays known while no block is added or removed.
+  bool known = dwSyncObject == core.knownSync && core.knownSyncAt == core.blocksChanged;
   for (auto it = core.blocks.begin(); !known && it != core.blocks.end(); ++it)
     known = it->second.info->dwSyncObject == dwSyncObject;
+  if (known) {
+    core.knownSync = dwSyncObject;
+    core.knownSyncAt = core.blocksChanged;
+  }
   if (!known || dwSyncObject == 0)
     return Leave("HLX2DQueryBlitsComplete", SVC_ERROR_INVALID_PARAMS, "sync %u is no block's", dwSyncObject);
   return Leave("HLX2DQueryBlitsComplete", SVC_OK, "sync %u, flags %u", dwSyncObject, dwFlags);

@@ -421,7 +421,11 @@ TEST_F(EngineTest, PaletteIsInUseUntilItsBlitIsDone) {
   Put(pal, 1024, 32, 1, 0, 0xFFFF0000u);  // refilled red once the palette is free
   Finish();
   EXPECT_EQ(Pixel(dst, 16, 32, 0, 0), 0xFF00FF00u);
-  EXPECT_EQ(HLX2DQueryBlitsComplete(&dev_, pal->dwSyncObject, 0), SVC_OK);
+  const DWORD palSync = pal->dwSyncObject;
+  EXPECT_EQ(HLX2DQueryBlitsComplete(&dev_, palSync, 0), SVC_OK);
+  // Once its block is freed, the sync object is no block's.
+  ASSERT_EQ(ServicesFreeDeviceMemory(&dev_, pal), SVC_OK);
+  EXPECT_EQ(HLX2DQueryBlitsComplete(&dev_, palSync, 0), SVC_ERROR_INVALID_PARAMS);
 }
 
 // Type 3 and type 10 onto each destination format: a fill of red, and a palette of the

@@ -82,11 +82,17 @@ struct Core {
   // Counts additions and removals of blocks: a block found before is still there, at the
   // same place, while it stays the same.
   uint64_t blocksChanged = 0;
+  // The sync object that the completion query last found on a block, and when.
+  uint32_t knownSync = 0;
+  uint64_t knownSyncAt = 0;
   // The last command that passed the checks, with the blocks it resolved to.
   struct Checked {
     bool valid = false;
     uint32_t memContext = 0;
     uint64_t blocksChanged = 0;
+  // The sync object that the completion query last found on a block, and when.
+  uint32_t knownSync = 0;
+  uint64_t knownSyncAt = 0;
     const Block* dst = nullptr;
     const Block* src = nullptr;
     const Block* palette = nullptr;
