@@ -223,7 +223,10 @@ void SourceImage(const Job& job, const SourceRows& rows, pixman_format_code_t fo
 
 void DestinationImage(const Job& job, pixman_format_code_t format, Image* image) {
   const Plane& dst = job.dst;
-  const int width = static_cast<int>(dst.stride / (PIXMAN_FORMAT_BPP(format) / 8));
+  // Pixels a row: 2 or 4 bytes each, by shifts rather than a division on every command.
+  const uint32_t pixelBytes = PIXMAN_FORMAT_BPP(format) / 8;
+  const uint32_t pixels = pixelBytes == 4 ? dst.stride / 4 : pixelBytes == 2 ? dst.stride / 2 : dst.stride / pixelBytes;
+  const int width = static_cast<int>(pixels);
   int height = 0;
   pixman_image_t* kept = Images().Get(format, dst.base, width, dst.stride, dst.blockEnd, &height);
   if (kept && width >= job.dstRight && height >= job.dstBottom) {
