@@ -187,7 +187,7 @@ std::optional<Millis> NextEventTime() {
 
 void RunDue() {
   auto& s = State();
-  Millis now = Now();
+  Millis now = s.isVirtual ? s.virtualNow : Now();
   if (s.firstDue > now) return;  // the usual case: nothing is due
   if (SessionPhase() != Phase::Open) return;  // no board time passes outside a session
   while (!s.events.Empty() && s.events.Front().when <= now) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -36,8 +37,9 @@ std::vector<Fault>& Faults() {
 
 // The faultable calls this session has entered: the first entry of each is traced on
 // "call", so a fault walk learns which calls a run reaches.
-std::vector<bool>& Reached() {
-  static std::vector<bool>& reached = *new std::vector<bool>;
+// Bytes rather than bits: every faultable call reads its own.
+std::vector<uint8_t>& Reached() {
+  static std::vector<uint8_t>& reached = *new std::vector<uint8_t>;
   return reached;
 }
 
@@ -200,7 +202,7 @@ bool AddList(const std::string& specs, std::string* error) {
 
 void Clear() {
   Faults().clear();
-  Reached().assign(CallCount(), false);
+  Reached().assign(CallCount(), 0);
 }
 
 bool CallFails(const CallList& list, size_t index, uint32_t* code) {
@@ -229,7 +231,7 @@ bool CallFails(const CallList& list, size_t index, uint32_t* code) {
   auto& reached = Reached();
   if (reached.size() < CallCount()) reached.resize(CallCount());
   if (!reached[call]) {
-    reached[call] = true;
+    reached[call] = 1;
     trace::Log("call", "%s", name);
   }
   auto& all = Faults();
