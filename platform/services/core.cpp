@@ -54,8 +54,7 @@ bool Enter(Call call, SVC_STATUS* status) {
   return true;
 }
 
-SVC_STATUS Leave(const char* call, SVC_STATUS status, const char* format, ...) {
-  if (!board::trace::Enabled("svc")) return status;  // no text made for a trace nobody reads
+SVC_STATUS LeaveTraced(const char* call, SVC_STATUS status, const char* format, ...) {
   char args[512];
   va_list ap;
   va_start(ap, format);

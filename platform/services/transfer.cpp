@@ -36,8 +36,9 @@ void Complete(uint64_t seq) {
     const services::Job& job = core.pending[i].job;
     services::Execute(job);
     const HLX_RECT& r = job.cmd.sDstRect;
-    board::trace::Log("svc", "transfer %llu done: %s to 0x%08x (%d,%d,%d,%d)", static_cast<unsigned long long>(seq),
-                      TypeName(job.cmd.dwType), job.cmd.dwDstDevVAddr, r.lLeft, r.lTop, r.lRight, r.lBottom);
+    if (board::trace::Enabled("svc"))
+      board::trace::Log("svc", "transfer %llu done: %s to 0x%08x (%d,%d,%d,%d)", static_cast<unsigned long long>(seq),
+                        TypeName(job.cmd.dwType), job.cmd.dwDstDevVAddr, r.lLeft, r.lTop, r.lRight, r.lBottom);
   }
   if (i == core.pendingHead) {
     // The usual case: the oldest finished. Its slot lets go of the memory it held and

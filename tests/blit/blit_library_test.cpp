@@ -302,6 +302,7 @@ TEST_F(WaitTest, WaitsUntilTheBlitIsDone) {
   EXPECT_EQ(Calls("KZMSRVEventObjectWait"), 0);
   EXPECT_EQ(WaitForBlits(ctx_, mem_, 1), BLIT_OK);
   EXPECT_EQ(Calls("KZMSRVEventObjectWait(") , 1);
+  EXPECT_EQ(Calls("transfer "), 1) << "its completion is traced";
   uint32_t pixel;
   std::memcpy(&pixel, mem_->pvCpuAddress, 4);
   EXPECT_EQ(pixel, 0xFF0000u) << "the fill was done when the wait returned";

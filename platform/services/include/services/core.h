@@ -13,6 +13,7 @@
 #include <vshcore.h>
 
 #include "board/calls.h"
+#include "board/trace.h"
 #include "services/engine.h"
 
 namespace services {
@@ -120,7 +121,16 @@ uint32_t HandleId(HandleKind kind, HANDLE handle);
 // The services library's faultable calls, as startup registers them.
 board::CallList& Calls();
 // Logs the call on the "svc" channel with its result, and returns the result.
-SVC_STATUS Leave(const char* call, SVC_STATUS status, const char* format, ...) __attribute__((format(printf, 3, 4)));
+SVC_STATUS LeaveTraced(const char* call, SVC_STATUS status, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The same, made inline at every call: with nobody reading the channel, a call pays the
+// check alone, not the passing of an argument list.
+[[gnu::always_inline]] inline SVC_STATUS Leave(const char* call, SVC_STATUS status, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+inline SVC_STATUS Leave(const char* call, SVC_STATUS status, const char* format, ...) {
+  if (!board::trace::Enabled("svc")) return status;
+  return LeaveTraced(call, status, format, __builtin_va_arg_pack());
+}
 const char* StatusName(SVC_STATUS status);
 
 bool LiveConnection(const SVC_CONNECTION* connection);
