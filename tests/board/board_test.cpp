@@ -2,14 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -258,6 +259,50 @@ TEST_F(Faults, WindowAndGdiCallsFailWithTheirResultAndLastError) {
   board::faults::Clear();
 }
 
+// The names the platform's sources enter calls under: `Enter("Name"`, `EnterGl(` and the
+// like, `RunOutput(x, "Name"`, `GFX_ENTER(Name` and `GFX_EGL_ENTER(Name`, and the GL
+// table's rows `X(type, glName, ...`. A hand scan: it reads the sources in a fraction of
+// the time a regular expression takes to compile and run.
+std::set<std::string> EnteredNames(const std::string& text) {
+  auto word = [&](size_t at) {
+    size_t end = at;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+    return text.substr(at, end - at);
+  };
+  auto quoted = [&](size_t at) {  // "name" at `at`, or nothing
+    if (at >= text.size() || text[at] != '"') return std::string();
+    std::string name = word(at + 1);
+    return at + 1 + name.size() < text.size() && text[at + 1 + name.size()] == '"' ? name : std::string();
+  };
+  auto endsWith = [&](size_t end, std::string_view tail) {
+    return end >= tail.size() && text.compare(end - tail.size(), tail.size(), tail) == 0;
+  };
+  std::set<std::string> names;
+  for (size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1)) {
+    size_t after = open + 1;
+    std::string name;
+    if (endsWith(open, "Enter") || endsWith(open, "EnterGl") || endsWith(open, "EnterEgl") ||
+        endsWith(open, "ReleaseBlock") || endsWith(open, "OnInput")) {
+      while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after]))) ++after;
+      name = quoted(after);
+    } else if (endsWith(open, "RunOutput")) {
+      const std::string first = word(after);
+      if (!first.empty() && text.compare(after + first.size(), 2, ", ") == 0) name = quoted(after + first.size() + 2);
+    } else if (endsWith(open, "GFX_ENTER") || endsWith(open, "GFX_EGL_ENTER")) {
+      name = word(after);
+    } else if (endsWith(open, "X")) {
+      const size_t comma = text.find_first_of(",()", after);
+      if (comma != std::string::npos && comma > after && text[comma] == ',' && text.compare(comma, 2, ", ") == 0) {
+        const std::string gl = word(comma + 2);
+        if (gl.rfind("gl", 0) == 0 && comma + 2 + gl.size() < text.size() && text[comma + 2 + gl.size()] == ',')
+          name = gl;
+      }
+    }
+    if (!name.empty()) names.insert(name);
+  }
+  return names;
+}
+
 // Every call that a fault line can name enters under that name somewhere, so that no
 // fault is accepted that can never fire. Names that enter but are not in the table do
 // not compile.
@@ -268,12 +313,7 @@ TEST_F(Faults, EveryFaultableCallEnters) {
          std::filesystem::recursive_directory_iterator(std::string(PLATFORM_SOURCE_DIR) + "/" + dir))
       if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
         sources += testing_support::ReadFile(entry.path().string());
-  std::set<std::string> entered;
-  const std::regex enters(
-      R"re((?:Enter|EnterGl|EnterEgl|ReleaseBlock|OnInput)\(\s*"(\w+)"|RunOutput\(\w+, "(\w+)"|GFX_(?:EGL_)?ENTER\((\w+)|X\([^,()]+, (gl\w+),)re");
-  for (std::sregex_iterator it(sources.begin(), sources.end(), enters), end; it != end; ++it)
-    for (int g = 1; g <= 4; ++g)
-      if ((*it)[g].matched) entered.insert((*it)[g].str());
+  const std::set<std::string> entered = EnteredNames(sources);
   std::vector<std::string> never;
   for (const board::CallList* list : board::RegisteredCalls())
     if (std::string(list->Part()) != "test")
@@ -440,6 +480,20 @@ TEST_F(BoardFiles, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(error, "cannot write shot.png: encoder failed");
   EXPECT_EQ(testing_support::ReadFile((board::BoardDir() / "shot.png").string()), "old");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"outside:kept", "shot.png"}));
+}
+
+// A picture too large for the encoder's buffers fails inside the encoder, part-way through
+// the rows: the host's reason is told and nothing the encoder held is lost (the sanitizer
+// build reports a leak at exit).
+TEST(ScreenPng, AWriteThatFailsInsideTheEncoderSaysWhy) {
+  board::Screen screen;
+  screen.Configure({320, 240, board::PixelFormat::ARGB8888});
+  uint32_t noise = 1;
+  for (int y = 0; y < screen.Height(); ++y)
+    for (int x = 0; x < screen.Width(); ++x) screen.SetPixel(x, y, noise = noise * 1664525u + 1013904223u);
+  std::string error;
+  EXPECT_FALSE(screen.WritePng("/dev/full", &error));
+  EXPECT_EQ(error, "Write Error: No space left on device");
 }
 
 class Clock : public BoardTest {};

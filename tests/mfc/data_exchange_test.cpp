@@ -32,7 +32,7 @@ class CFieldsWnd : public CWnd {
   }
 };
 
-struct Stalled {};
+struct ExchangeStalled {};
 
 class DataExchange : public testing_support::BoardTest {
  protected:
@@ -51,7 +51,7 @@ class DataExchange : public testing_support::BoardTest {
       ASSERT_TRUE(f);
     }
     ASSERT_TRUE(wnd_.Attach(top));
-    board::After(5000, [] { throw Stalled{}; });
+    board::After(5000, [] { throw ExchangeStalled{}; });
   }
   void TearDown() override {
     wnd_.Detach();

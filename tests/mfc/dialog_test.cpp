@@ -24,7 +24,7 @@ std::vector<HWND> Controls(HWND dialog) {
   return user::Children(dialog);  // in the order they were made
 }
 
-struct Stalled {};
+struct DialogStalled {};
 
 class CTestDlg : public CDialog {
  public:
@@ -77,7 +77,7 @@ class Dialogs : public testing_support::BoardTest {
  protected:
   void Run(const std::string& script) {
     OpenBoard(script);
-    board::After(20000, [] { throw Stalled{}; });
+    board::After(20000, [] { throw DialogStalled{}; });
   }
 };
 

@@ -25,7 +25,7 @@ std::string CodeName(int code) {
   return code >= 0 && code <= 8 ? kNames[code] : std::to_string(code);
 }
 
-LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TrackbarParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_HSCROLL || msg == WM_VSCROLL) {
     HWND tb = reinterpret_cast<HWND>(lParam);
     LRESULT pos = SendMessageW(tb, TBM_GETPOS, 0, 0);
@@ -43,7 +43,7 @@ class Trackbar : public UserTest {
     UserTest::SetUp();
     g_scrolls.clear();
     WNDCLASSW wc{};
-    wc.lpfnWndProc = ParentProc;
+    wc.lpfnWndProc = TrackbarParentProc;
     wc.lpszClassName = u"TbParent";
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     ASSERT_NE(RegisterClassW(&wc), 0);
