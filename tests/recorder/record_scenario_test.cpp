@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -233,24 +232,22 @@ bool WaitForListedWindow(const fs::path& board, const std::string& entry) {
 // front and ends with 0, leaving no window behind.
 TEST_F(RecordScenario, SecondInstanceBringsTheFirstForward) {
   fs::create_directories(Board());
-  std::string script = (dir_ / "first.script").string();
-  // The first stays long enough for the second to start, once its dialog is up.
-  ASSERT_TRUE(testing_support::WriteFile(script, "wait 200\nmenu \"File/Option\"\nwait 4000\nclose\nwait 200\nquit\n"));
-  std::map<std::string, std::string> env = {{"BOARD_DIR", Board().string()},
-                                            {"BOARD_SCRIPT", script},
-                                            {"BOARD_CLOCK", "real"}};
-  RunResult first;
-  std::thread runFirst([&] { first = RunProgram(ProgramPath("record"), {}, env); });
+  // The first takes its lines at the console, so it stays with its dialog up until the
+  // second has been and gone, however long that takes.
+  testing_support::Background first =
+      testing_support::StartProgram(ProgramPath("record"), {}, {{"BOARD_DIR", Board().string()}},
+                                    (dir_ / "first.out").string(), (dir_ / "first.err").string(), true);
+  ASSERT_TRUE(testing_support::Type(first, "wait 200\nmenu \"File/Option\"\n"));
   bool listed = WaitForListedWindow(Board(), " =RECORD =Record") && WaitForListedWindow(Board(), " =Dialog =OPTION");
   EXPECT_TRUE(listed) << "the first instance's window and dialog never came up";
   RunResult second =
       RunProgram(ProgramPath("record"), {}, {{"BOARD_DIR", Board().string()}, {"BOARD_TRACE", "win"}}, 20);
-  runFirst.join();
+  EXPECT_TRUE(testing_support::Type(first, "close\nwait 200\nquit\n"));
+  EXPECT_EQ(testing_support::Reap(first), 0) << testing_support::ReadFile(first.err);
   EXPECT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(second.err.find("CreateWindowExW"), std::string::npos) << "the second makes no window";
   EXPECT_NE(second.err.find(" | owned) in process "), std::string::npos) << second.err;
   EXPECT_NE(second.err.find(": done"), std::string::npos) << second.err;
-  EXPECT_EQ(first.exitCode, 0) << first.err;
 }
 
 // The window colour set at start is the system's: the next program on the board starts

@@ -95,16 +95,38 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
 
 Background StartProgram(const std::string& path, const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& env, const std::string& outFile,
-                        const std::string& errFile) {
+                        const std::string& errFile, bool console) {
   Background b{-1, outFile, errFile};
+  int input[2] = {-1, -1};
+  if (console && pipe(input) != 0) return b;
   b.pid = fork();
   if (b.pid == 0) {
-    dup2(open("/dev/null", O_RDONLY), 0);
+    dup2(console ? input[0] : open("/dev/null", O_RDONLY), 0);
+    if (console) {
+      close(input[0]);
+      close(input[1]);
+    }
     dup2(open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     if (!errFile.empty()) dup2(open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     Exec(path, args, env);
   }
+  if (console) {
+    close(input[0]);
+    b.console = input[1];
+  }
   return b;
+}
+
+bool Type(const Background& program, const std::string& lines) {
+  // A program that already ended must fail the test, not end it by a signal.
+  signal(SIGPIPE, SIG_IGN);
+  size_t done = 0;
+  while (done < lines.size()) {
+    ssize_t n = write(program.console, lines.data() + done, lines.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool WaitForText(const std::string& file, const std::string& text) {
@@ -116,6 +138,7 @@ bool WaitForText(const std::string& file, const std::string& text) {
 }
 
 int Reap(const Background& program, bool now) {
+  if (program.console >= 0) close(program.console);
   int status = 0;
   for (int i = 0; i < (now ? 1 : kPolls); ++i) {
     if (waitpid(program.pid, &status, WNOHANG) == program.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

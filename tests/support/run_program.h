@@ -27,19 +27,24 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
 struct Background {
   pid_t pid = -1;
   std::string out, err;  // the files
+  int console = -1;      // the write end of its standard input, when it was given a console
 };
 
 // Starts an executable as RunProgram does, but returns at once. Standard error goes to
-// `errFile`, or where the test's own goes when that is empty.
+// `errFile`, or where the test's own goes when that is empty. With `console`, its standard
+// input is a pipe the test types into (Type) instead of empty.
 Background StartProgram(const std::string& path, const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& env, const std::string& outFile,
-                        const std::string& errFile = "");
+                        const std::string& errFile = "", bool console = false);
+
+// Types `lines` at a program's console; false when it could not take them all.
+bool Type(const Background& program, const std::string& lines);
 
 // Waits, up to 20 seconds of real time, until `file` holds `text`.
 bool WaitForText(const std::string& file, const std::string& text);
 
 // Waits, up to 20 seconds of real time (not at all when `now`), for the program to end,
-// then kills it. Its exit code, or -1 when it had to be killed.
+// then kills it. Its exit code, or -1 when it had to be killed. Its console is closed first.
 int Reap(const Background& program, bool now = false);
 
 // Runs `body` in a forked child (fresh globals for code that runs once per process),
