@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -41,6 +42,12 @@ std::vector<Fault>& Faults() {
 std::vector<uint8_t>& Reached() {
   static std::vector<uint8_t>& reached = *new std::vector<uint8_t>;
   return reached;
+}
+
+// The devices a fault may name, upper case, in name order; they outlive sessions.
+std::set<std::string>& Devices() {
+  static std::set<std::string>& devices = *new std::set<std::string>;
+  return devices;
 }
 
 // A whole number that fits 64 bits; a sign, a blank or an overflow is no number.
@@ -86,6 +93,15 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// A device the board has, or why not: a fault on any other would be accepted and never fire.
+bool KnownDevice(const std::string& name, std::string* why) {
+  if (Devices().count(Upper(name))) return true;
+  std::string list;
+  for (const auto& d : Devices()) list += (list.empty() ? "" : ", ") + d;
+  *why = "unknown device '" + name + "' (the board has " + (list.empty() ? "none" : list) + ")";
+  return false;
+}
+
 bool Fire(Fault& f) {
   ++f.seen;
   bool fail = false;
@@ -125,6 +141,8 @@ bool Parse(const std::string& spec, Fault* out, std::string* error) {
   size_t i = 0;
   if (w[0] == "open") {
     if (w.size() != 2) return fail("'fault open' takes one device name");
+    std::string why;
+    if (!KnownDevice(w[1], &why)) return fail(why);
     f.kind = Kind::Open;
     f.target = Upper(w[1]);
     *out = f;
@@ -134,6 +152,8 @@ bool Parse(const std::string& spec, Fault* out, std::string* error) {
     uint64_t code;
     if (w.size() < 3 || !ParseNumber(w[2], &code) || code > 0xFFFFFFFFu)
       return fail("'fault ioctl' takes a device and a request code");
+    std::string why;
+    if (!KnownDevice(w[1], &why)) return fail(why);
     f.kind = Kind::Ioctl;
     f.target = Upper(w[1]);
     f.ioctl = static_cast<uint32_t>(code);
@@ -204,6 +224,8 @@ void Clear() {
   Faults().clear();
   Reached().assign(CallCount(), 0);
 }
+
+void RegisterDevice(const std::string& name) { Devices().insert(Upper(name)); }
 
 bool CallFails(const CallList& list, size_t index, uint32_t* code) {
   // The usual case, first: a call reached before in an open session, with no fault set.

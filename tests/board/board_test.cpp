@@ -51,6 +51,7 @@ TEST(Script, ErrorsNameTheirLine) {
       {"set no.such 1\n", "script:1: unknown setting 'no.such'"},
       {"wait 5\nfault call\n", "script:2: 'fault call' takes a call name"},
       {"fault ioctl BCE1: 0x800 sometimes\n", "script:1: bad fault mode (once, times N, nth K or always)"},
+      {"wait 5\nfault ioctl NOPE: 5\n", "script:2: unknown device 'NOPE:' (the board has BCE1:, PKM1:, SNV0:, TVD0:)"},
       {"screenshot \"a b\n", "script:1: unclosed quotation mark"},
       {"ok now\n", "script:1: 'ok' takes nothing"},
       {"wait 3600001\n", "script:1: 'wait' takes at most 3600000 milliseconds"},
@@ -225,6 +226,12 @@ TEST_F(Faults, RefuseWhatCouldNeverFireOrWouldReportSuccess) {
       {"call ServicesAllocUserMemory error 4", "'ServicesAllocUserMemory' fails with no error code"},
       {"call ServicesAllocUserMemory nth 2", ""},
       {"ioctl BCE1: 0x100000000", "'fault ioctl' takes a device and a request code"},
+      // A device the board does not have could never fail.
+      {"open NOPE:", "unknown device 'NOPE:' (the board has BCE1:, PKM1:, SNV0:, TVD0:)"},
+      {"ioctl NOPE: 5", "unknown device 'NOPE:' (the board has BCE1:, PKM1:, SNV0:, TVD0:)"},
+      {"open BCE2:", "unknown device 'BCE2:' (the board has BCE1:, PKM1:, SNV0:, TVD0:)"},
+      {"open snv0:", ""},
+      {"ioctl PKM1: 5 always", ""},
       {"call GetDC times 99999999999999999999999", "bad fault mode (once, times N, nth K or always)"},
   };
   for (const auto& c : cases) {
@@ -636,6 +643,8 @@ TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
       {"a status that would be success", "blitwick",
        {{"BOARD_FAULTS", "call KZMSRVMapDeviceClassMemory error 4294967296"}}, nullptr, 2, "",
        "BOARD_FAULTS: 'KZMSRVMapDeviceClassMemory' fails with a services status from 1 to 0x7FFFFFFF"},
+      {"a device the board does not have", "board_probe", {{"BOARD_FAULTS", "open NOPE:"}}, nullptr, 2, "",
+       "BOARD_FAULTS: unknown device 'NOPE:' (the board has BCE1:, PKM1:, SNV0:, TVD0:)"},
       {"blanks in a trace list", "board_probe", {{"BOARD_TRACE", "win, msg"}}, "quit\n", 0, "done at", "trace:win:"},
       {"an unknown trace channel", "board_probe", {{"BOARD_TRACE", "win,wni"}}, nullptr, 2, "",
        "BOARD_TRACE: unknown trace channel 'wni'"},
