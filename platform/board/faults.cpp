@@ -72,6 +72,11 @@ bool CodeFits(Failure failure, uint64_t code, std::string* why) {
       if (code >= 1 && code <= 0x7FFFFFFFu) return true;
       *why = "a services status from 1 to 0x7FFFFFFF";
       return false;
+    case Failure::MmResult:
+      // MMSYSERR_ERROR to MMSYSERR_INVALPARAM, WAVERR_BADFORMAT to WAVERR_SYNC
+      if ((code >= 1 && code <= 11) || (code >= 32 && code <= 35)) return true;
+      *why = "an MMRESULT from 1 to 11 or 32 to 35";
+      return false;
     case Failure::EglError:
       if (code >= 0x3001 && code <= 0x300E) return true;
       *why = "an EGL error from 0x3001 to 0x300E";

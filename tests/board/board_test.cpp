@@ -232,6 +232,16 @@ TEST_F(Faults, RefuseWhatCouldNeverFireOrWouldReportSuccess) {
       {"open BCE2:", "unknown device 'BCE2:' (the board has BCE1:, PKM1:, SNV0:, TVD0:)"},
       {"open snv0:", ""},
       {"ioctl PKM1: 5 always", ""},
+      // A wave call returns an MMRESULT: MMSYSERR_ERROR to MMSYSERR_INVALPARAM, WAVERR_BADFORMAT to WAVERR_SYNC.
+      {"call waveOutOpen error 0", "'waveOutOpen' fails with an MMRESULT from 1 to 11 or 32 to 35"},
+      {"call waveOutOpen error 12", "'waveOutOpen' fails with an MMRESULT from 1 to 11 or 32 to 35"},
+      {"call waveOutOpen error 31", "'waveOutOpen' fails with an MMRESULT from 1 to 11 or 32 to 35"},
+      {"call waveOutOpen error 36", "'waveOutOpen' fails with an MMRESULT from 1 to 11 or 32 to 35"},
+      {"call waveOutOpen error 0x7FFFFFFF", "'waveOutOpen' fails with an MMRESULT from 1 to 11 or 32 to 35"},
+      {"call waveOutOpen error 1", ""},
+      {"call waveInStart error 11", ""},
+      {"call waveOutWrite error 32", ""},
+      {"call PlaySoundW error 35 always", ""},
       {"call GetDC times 99999999999999999999999", "bad fault mode (once, times N, nth K or always)"},
   };
   for (const auto& c : cases) {
@@ -359,7 +369,7 @@ TEST_F(Faults, HelpListsEveryPartsCalls) {
            "  CreateWindowExW                      last error, default 8 (0x8)",
            "  SHInitExtraControls                  last error, default 31 (0x1F)",
            "  GetStockObject                       last error, default 87 (0x57)",
-           "  waveOutOpen                          services status, default 1 (0x1)",
+           "  waveOutOpen                          MMRESULT 1 to 11 or 32 to 35, default 1 (0x1)",
            "  KZMSRVMapDeviceClassMemory           services status, default 1 (0x1)",
            "  ServicesAllocUserMemory              no code",
            "  eglCreateContext                     EGL error, default 12291 (0x3003)",
