@@ -10,7 +10,7 @@
 namespace audio {
 
 // Wave calls return their MMRESULT; PlaySoundW and MessageBeep report FALSE, also with that code.
-constexpr board::CallInfo Wave(const char* name) { return {name, board::Failure::Status, MMSYSERR_ERROR}; }
+constexpr board::CallInfo Wave(const char* name) { return {name, board::Failure::MmResult, MMSYSERR_ERROR}; }
 
 inline constexpr board::CallInfo kCalls[] = {
     // wave audio and the system sounds

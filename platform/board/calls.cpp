@@ -82,6 +82,7 @@ std::string FaultableCalls() {
       switch (c.failure) {
         case Failure::LastError: how = "last error"; break;
         case Failure::Status: how = "services status"; break;
+        case Failure::MmResult: how = "MMRESULT 1 to 11 or 32 to 35"; break;
         case Failure::EglError: how = "EGL error"; break;
         case Failure::GlError: how = "GL error"; break;
         case Failure::NoCode: how = "no code"; break;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -43,6 +44,12 @@ std::vector<uint8_t>& Reached() {
   return reached;
 }
 
+// The devices a fault may name, upper case, in name order; they outlive sessions.
+std::set<std::string>& Devices() {
+  static std::set<std::string>& devices = *new std::set<std::string>;
+  return devices;
+}
+
 // A whole number that fits 64 bits; a sign, a blank or an overflow is no number.
 bool ParseNumber(const std::string& text, uint64_t* out) {
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
@@ -65,6 +72,11 @@ bool CodeFits(Failure failure, uint64_t code, std::string* why) {
       if (code >= 1 && code <= 0x7FFFFFFFu) return true;
       *why = "a services status from 1 to 0x7FFFFFFF";
       return false;
+    case Failure::MmResult:
+      // MMSYSERR_ERROR to MMSYSERR_INVALPARAM, WAVERR_BADFORMAT to WAVERR_SYNC
+      if ((code >= 1 && code <= 11) || (code >= 32 && code <= 35)) return true;
+      *why = "an MMRESULT from 1 to 11 or 32 to 35";
+      return false;
     case Failure::EglError:
       if (code >= 0x3001 && code <= 0x300E) return true;
       *why = "an EGL error from 0x3001 to 0x300E";
@@ -84,6 +96,15 @@ bool CodeFits(Failure failure, uint64_t code, std::string* why) {
 std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+// A device the board has, or why not: a fault on any other would be accepted and never fire.
+bool KnownDevice(const std::string& name, std::string* why) {
+  if (Devices().count(Upper(name))) return true;
+  std::string list;
+  for (const auto& d : Devices()) list += (list.empty() ? "" : ", ") + d;
+  *why = "unknown device '" + name + "' (the board has " + (list.empty() ? "none" : list) + ")";
+  return false;
 }
 
 bool Fire(Fault& f) {
@@ -125,6 +146,8 @@ bool Parse(const std::string& spec, Fault* out, std::string* error) {
   size_t i = 0;
   if (w[0] == "open") {
     if (w.size() != 2) return fail("'fault open' takes one device name");
+    std::string why;
+    if (!KnownDevice(w[1], &why)) return fail(why);
     f.kind = Kind::Open;
     f.target = Upper(w[1]);
     *out = f;
@@ -134,6 +157,8 @@ bool Parse(const std::string& spec, Fault* out, std::string* error) {
     uint64_t code;
     if (w.size() < 3 || !ParseNumber(w[2], &code) || code > 0xFFFFFFFFu)
       return fail("'fault ioctl' takes a device and a request code");
+    std::string why;
+    if (!KnownDevice(w[1], &why)) return fail(why);
     f.kind = Kind::Ioctl;
     f.target = Upper(w[1]);
     f.ioctl = static_cast<uint32_t>(code);
@@ -204,6 +229,8 @@ void Clear() {
   Faults().clear();
   Reached().assign(CallCount(), 0);
 }
+
+void RegisterDevice(const std::string& name) { Devices().insert(Upper(name)); }
 
 bool CallFails(const CallList& list, size_t index, uint32_t* code) {
   // The usual case, first: a call reached before in an open session, with no fault set.

@@ -2,7 +2,9 @@
 // To add one: declare its factory below and add its row.
 #include "devices/drivers.h"
 
+#include "board/faults.h"
 #include "kernel/driver.h"
+#include "kernel/strings.h"
 
 namespace devices {
 
@@ -19,9 +21,15 @@ struct BuiltIn {
   std::unique_ptr<kernel::StreamDriver> (*make)();
 };
 
+struct BuiltInDriver {
+  const char16_t* dll;
+  std::unique_ptr<kernel::StreamDriver> (*make)();
+  const char* device;  // the device it makes when activated, which a fault may name
+};
+
 // Drivers that ActivateDevice loads by the "Dll" value of their key.
-constexpr BuiltIn kDrivers[] = {
-    {u"bc_example.dll", CreateBceDriver},
+constexpr BuiltInDriver kDrivers[] = {
+    {u"bc_example.dll", CreateBceDriver, "BCE1:"},
 };
 
 // Devices present from boot.
@@ -36,8 +44,14 @@ constexpr BuiltIn kBootDevices[] = {
 void RegisterBoardDevices() {
   // Once per process, so that what a test registered in their place stays.
   static const bool registered = [] {
-    for (const auto& d : kDrivers) kernel::device_manager::RegisterDriver(d.name, d.make);
-    for (const auto& d : kBootDevices) kernel::device_manager::RegisterBootDevice(d.name, d.make);
+    for (const auto& d : kDrivers) {
+      kernel::device_manager::RegisterDriver(d.dll, d.make);
+      board::faults::RegisterDevice(d.device);
+    }
+    for (const auto& d : kBootDevices) {
+      kernel::device_manager::RegisterBootDevice(d.name, d.make);
+      board::faults::RegisterDevice(kernel::Utf16ToUtf8(d.name));
+    }
     return true;
   }();
   (void)registered;

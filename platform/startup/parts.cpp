@@ -20,12 +20,14 @@ bool RegisterCalls(std::string* error) {
   for (board::CallList* list : {&kernel::Calls(), &user::Calls(), &gdi::Calls(), &mfc::Calls(), &audio::Calls(),
                                 &services::Calls(), &gfx::Calls()})
     if (!board::RegisterCalls(*list, error)) return false;
+  // Once per process: the drivers and boot devices the device manager knows, which are
+  // also the devices a fault line may name.
+  devices::RegisterBoardDevices();
   return true;
 }
 
 bool OpenBoard(const board::SessionOptions& options, std::string* error) {
   if (!RegisterCalls(error)) return false;
-  devices::RegisterBoardDevices();  // once per process: the drivers and boot devices the device manager knows
   // The hand-offs up the layers, which outlive every session: the board passes the
   // script's input and the other programs' requests to the window core, and GDI asks it
   // where a window is.

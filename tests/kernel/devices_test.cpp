@@ -64,6 +64,7 @@ class Devices : public testing_support::BoardTest {
     kernel::device_manager::RegisterDriver(u"test.dll", [] { return std::make_unique<TestDriver>(); });
     kernel::registry::WriteString(HKEY_LOCAL_MACHINE, u"Drivers\\Test", u"Dll", u"TEST.DLL");
     kernel::registry::WriteString(HKEY_LOCAL_MACHINE, u"Drivers\\Test", u"Prefix", u"TST");
+    board::faults::RegisterDevice("TST1:");  // the device it makes, for the faults to name
   }
 };
 

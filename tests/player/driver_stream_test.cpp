@@ -165,6 +165,18 @@ TEST_F(DriverStreamTest, TheLastBytesGoPaddedAndTheLastFrameSounds) {
   dlg.Run({{10, [&] { dlg.Open("\\tone.mp3"); }}, {8000, [] {}}});
   EXPECT_EQ(snv::LoadedState()->bytesReceived, (tone.size() + 3) / 4 * 4);
   EXPECT_EQ(snv::LoadedState()->framesDecoded, 4u * 44100);
+
+  // A tail that a refill reads into a buffer full of the file's earlier bytes: the padding
+  // is zeros all the same, not what the buffer held there.
+  OpenBoard();
+  const size_t size = AUDIO_BUFFER_BYTES + 5;
+  WriteCountingFile("long.mp3", size);
+  std::vector<uint8_t> bytes(size + 3, 0);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i % 254 + 1);
+  StepDlg refilled;
+  refilled.Run({{10, [&] { refilled.Open("\\long.mp3"); }}, {3000, [] {}}});
+  EXPECT_EQ(snv::LoadedState()->bytesReceived, bytes.size());
+  EXPECT_EQ(snv::LoadedState()->digest, snv::Digest(snv::kDigestStart, bytes.data(), bytes.size()));
 }
 
 TEST_F(DriverStreamTest, FiftyMillionBytesReachNinetyPercent) {
@@ -319,37 +331,56 @@ TEST_F(DriverStreamTest, TheFieldsAsTheUserSeesThem) {
   }
 }
 
+// The six extensions the player takes are accepted; any other name is refused by name.
 TEST_F(DriverStreamTest, RejectedFilesAreNamedAndTheEarlierFiguresStay) {
   auto tone = player_test::ToneMp3(dir_, 440, 1.0);
   ASSERT_FALSE(tone.empty());
   struct Case {
     const char* path;
     const char* name;
-    const char* box;
+    const char* box;  // null: the file is accepted and opened
   } cases[] = {
       {"\\a.Mp3", "a.Mp3", "not supported"},
       {"\\nodot", "nodot", "not supported"},
       {"\\missing.mp3", "missing.mp3", "file open error"},
+      {"\\t.mp3", "t.mp3", nullptr},
+      {"\\t.MP3", "t.MP3", nullptr},
+      {"\\t.mp2", "t.mp2", nullptr},
+      {"\\t.MP2", "t.MP2", nullptr},
+      {"\\t.mp1", "t.mp1", nullptr},
+      {"\\t.MP1", "t.MP1", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     OpenBoard();
-    for (const char* name : {"tone.mp3", "a.Mp3", "nodot"}) WriteBoardFile(name, tone);
+    for (const char* name : {"tone.mp3", "a.Mp3", "nodot", "t.mp3", "t.MP3", "t.mp2", "t.MP2", "t.mp1", "t.MP1"})
+      WriteBoardFile(name, tone);
     StepDlg dlg;
     std::vector<Req> got;
     dlg.Run({{10, [&] { dlg.Open("\\tone.mp3"); dlg.OnPlay(); }},
              {100, [&] {
                 size_t start = snv::Requests().size();
-                AnswerNextBox();
+                if (c.box) AnswerNextBox();
                 dlg.Open(c.path);
                 got = Requests(start);
               }}});
-    // The earlier file was stopped and closed; the new one went nowhere.
-    EXPECT_REQUESTS(got, {{kStop}});
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
     EXPECT_EQ(dlg.m_strFileName, CString(std::u16string(c.name, c.name + strlen(c.name)).c_str()));
     EXPECT_EQ(dlg.m_nBitrate, 128);
     EXPECT_EQ(dlg.m_nSampleRate, 44100);
+    if (!c.box) {
+      // The earlier file was stopped; the new one opened and went to the driver.
+      EXPECT_TRUE(BoxTexts().empty());
+      ASSERT_EQ(got.size(), 5u) << Text(got);
+      EXPECT_EQ(got[0].code, kStop);
+      EXPECT_EQ(got[1].code, kOpen);
+      EXPECT_EQ(got[4].code, kPlay);
+      EXPECT_EQ(dlg.m_nState, PLAYER_OPENED);
+      EXPECT_NE(dlg.m_file.m_hFile, CFile::hFileNull);
+      continue;
+    }
+    // The earlier file was stopped and closed; the new one went nowhere.
+    EXPECT_REQUESTS(got, {{kStop}});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
     EXPECT_EQ(dlg.m_nState, PLAYER_PLAYING);
     EXPECT_EQ(dlg.m_pBuffer, nullptr);
     EXPECT_EQ(dlg.m_file.m_hFile, CFile::hFileNull);

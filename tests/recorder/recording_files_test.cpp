@@ -158,6 +158,19 @@ TEST_F(Files, TheNextSaveTakesTheListCount) {
   EXPECT_EQ(ReadFile("Record3.wav").size(), 44u + 80);
 }
 
+// The file with an odd-sized chunk and its pad byte between the format and the data, and
+// another chunk after the data's own pad byte: neither is audio.
+std::vector<uint8_t> WithChunksAroundTheData(std::vector<uint8_t> file) {
+  const uint8_t list[] = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  file.insert(file.begin() + 36, std::begin(list), std::end(list));
+  if (Le32(file, 36 + sizeof list + 4) & 1) file.push_back(0);
+  const uint8_t after[] = {'i', 'd', '3', ' ', 4, 0, 0, 0, 0x99, 0x99, 0x99, 0x99};
+  file.insert(file.end(), std::begin(after), std::end(after));
+  const uint32_t riff = uint32_t(file.size() - 8);
+  for (int i = 0; i < 4; ++i) file[4 + i] = uint8_t(riff >> (8 * i));
+  return file;
+}
+
 TEST_F(Files, LoadLengthsAndRates) {
   struct Case {
     DWORD fileRate;
@@ -169,6 +182,7 @@ TEST_F(Files, LoadLengthsAndRates) {
     WORD dataBits;
     WORD channels = 1;
     bool extensible = false;
+    bool chunks = false;  // a chunk before the data and one after it
   };
   const Case cases[] = {
       // 100,095 bytes of data at 11025 Hz: 9.07 s of 8-bit samples, 4.53 s of 16-bit ones,
@@ -189,12 +203,16 @@ TEST_F(Files, LoadLengthsAndRates) {
       // The extensible header's 24 further bytes are header, not samples.
       {48000, 16, 8, 11025, 520, 48000, 16, 2, true},
       {8000, 8, 16, 11025, 12510, 8000, 8, 1, true},
+      // Chunks around the data, the one before it odd-sized: the samples alone play.
+      {22050, 16, 8, 11025, 1130, 22050, 16, 2, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fileRate << " Hz " << c.fileBits << " bits " << c.channels << " channels"
-                                    << (c.extensible ? " extensible" : "") << ", setting " << c.settingBits);
+                                    << (c.extensible ? " extensible" : "") << (c.chunks ? " chunks" : "")
+                                    << ", setting " << c.settingBits);
     std::vector<uint8_t> file = c.extensible ? ExtensibleWaveFile(c.fileRate, c.fileBits, c.channels, 1, 100095, 0x42)
                                              : WaveFile(c.fileRate, c.fileBits, 100095, 0x42, c.channels);
+    if (c.chunks) file = WithChunksAroundTheData(file);
     WriteFile("Song.wav", file);
     Reopen("");
     g_nBitsPerSample = c.settingBits;

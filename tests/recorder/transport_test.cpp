@@ -274,14 +274,22 @@ TEST_F(Transport, PlayAfterPauseProbesTheHeldOutput) {
   // several, so the probe opens beside it and no warning comes. Play then closes the paused
   // output and plays from the beginning.
   Record(2005);
+  double start = board::Now() / 1000.0;
   StartPlayback(main_);
   Pump(500);
   PausePlayback(main_);
+  Pump(1000);
   StartPlayback(main_);
   EXPECT_LINES(std::vector<std::string>{}, TakeBoxes());
   EXPECT_TRUE(g_player.m_bOpen);
   EXPECT_EQ(SpanBytes(), 22050u);
   EXPECT_EQ(SpanOffset(), 0u);
+  // The speaker: the recording up to the pause, then nothing while it stays paused.
+  g_player.Close();
+  devices::speaker::Render();
+  testing_support::Sound s = testing_support::ReadSound(dir_ / "speaker.wav");
+  EXPECT_GT(testing_support::Power(s.Channel(0, start + 0.05, start + 0.45), 440, s.rate), 0.01);
+  EXPECT_LT(testing_support::Peak(s.Channel(0, start + 0.55, start + 1.45)), 0.01) << "paused";
 }
 
 TEST_F(Transport, EveryPlaybackStartsAtTheBeginning) {

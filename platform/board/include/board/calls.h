@@ -23,6 +23,8 @@ namespace board {
 enum class Failure : uint8_t {
   LastError,  // its failure result, and the code as the last error: 1 to 0xFFFFFFFF
   Status,     // the code is the status it returns: 1 to 0x7FFFFFFF
+  MmResult,   // the code is the MMRESULT it returns: MMSYSERR_ERROR to MMSYSERR_INVALPARAM (1 to 11)
+              // or WAVERR_BADFORMAT to WAVERR_SYNC (32 to 35)
   EglError,   // its failure result, and the code as eglGetError's: EGL_NOT_INITIALIZED to EGL_CONTEXT_LOST
   GlError,    // the call does nothing, and the code is glGetError's: GL_INVALID_ENUM to GL_OUT_OF_MEMORY
   NoCode,     // its failure result alone: a fault names no code

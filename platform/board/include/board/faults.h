@@ -1,7 +1,8 @@
 // The one fault mechanism for platform calls and device requests.
 //
 //   open DEVICE                        the device is missing when opened
-//   ioctl DEVICE CODE [MODE]           a device request fails
+//   ioctl DEVICE CODE [MODE]           a device request fails: DEVICE is one of the
+//                                      board's registered devices
 //   call NAME [error CODE] [MODE]      a platform or services call fails: NAME is one of the
 //                                      parts' registered calls, CODE one its failure can carry
 //   MODE: once (default) | times N | nth K | always
@@ -21,6 +22,10 @@ bool Validate(const std::string& spec, std::string* error);
 // Adds several, separated by ';' (BOARD_FAULTS).
 bool AddList(const std::string& specs, std::string* error);
 void Clear();
+// A device that open and ioctl faults may name ("BCE1:"): the device layer registers the
+// board's own before any fault line is read, and a test may add its own. Names compare in
+// upper case; registering one again changes nothing.
+void RegisterDevice(const std::string& name);
 // The fault forms and the calls a fault can fail (BOARD_FAULTS=help).
 std::string Help();
 

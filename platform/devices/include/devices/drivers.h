@@ -4,8 +4,9 @@
 
 namespace devices {
 
-// Registers every built-in driver ("bc_example.dll") and boot device ("PKM1:"). Called
-// once before the first session opens (the process entry, test fixtures); later calls do
+// Registers every built-in driver ("bc_example.dll") and boot device ("PKM1:") with the
+// kernel, and their devices with the board as the ones a fault may name. Called once
+// before the first fault line is read (the process entry, test fixtures); later calls do
 // nothing, so a test's own registration of a name stays in place.
 void RegisterBoardDevices();
 

@@ -8,9 +8,10 @@
 
 namespace startup {
 
-// Registers every part's faultable calls with the board, once per process and before
-// anything reads a fault line. False with the reason in *error when two parts list the
-// same call.
+// Registers what a fault line can name, once per process and before anything reads one:
+// every part's faultable calls with the board, and the board's drivers and devices (with
+// the device manager, and with the board as the devices a fault may name). False with
+// the reason in *error when two parts list the same call.
 bool RegisterCalls(std::string* error);
 
 // Registers the calls, opens the board session and starts every platform part over for
