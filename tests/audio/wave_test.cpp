@@ -66,6 +66,7 @@ TEST_F(WaveTest, DeviceCountsAndWhatOpensOnThem) {
   EXPECT_EQ(waveOutGetDevCaps(0, &outCaps, sizeof outCaps), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInGetDevCaps(0, &inCaps, sizeof inCaps), MMSYSERR_NOERROR);
   EXPECT_EQ(waveOutGetDevCaps(1, &outCaps, sizeof outCaps), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(waveInGetDevCaps(1, &inCaps, sizeof inCaps), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(waveOutGetDevCaps(0, nullptr, sizeof outCaps), MMSYSERR_INVALPARAM);
   EXPECT_EQ(waveOutOpen(&out, 1, &f, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
   ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
@@ -93,6 +94,17 @@ TEST_F(WaveTest, DeviceCountsAndWhatOpensOnThem) {
   EXPECT_EQ(waveOutOpen(&out, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
   EXPECT_EQ(waveOutSetVolume(nullptr, 0xFFFF), MMSYSERR_INVALHANDLE);
+
+  // Two microphones: each id answers and opens on its own device.
+  OpenBoard("set audio.in 2\n");
+  EXPECT_EQ(waveInGetNumDevs(), 2u);
+  EXPECT_EQ(waveInGetDevCaps(0, &inCaps, sizeof inCaps), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInGetDevCaps(1, &inCaps, sizeof inCaps), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInGetDevCaps(2, &inCaps, sizeof inCaps), MMSYSERR_BADDEVICEID);
+  ASSERT_EQ(waveInOpen(&in, 1, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInOpen(&in2, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(in2), MMSYSERR_NOERROR);
 }
 
 TEST_F(WaveTest, EveryCallOnAClosedHandleIsRefused) {
@@ -142,6 +154,50 @@ TEST_F(WaveTest, HeadersAndTheirFlags) {
   EXPECT_EQ(waveOutUnprepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
   EXPECT_EQ(h.dwFlags, DWORD(WHDR_DONE));
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST_F(WaveTest, InputHeadersUnpreparedOnlyOutOfTheQueue) {
+  OpenBoard("set audio.mic silence\n");
+  struct Case {
+    const char* what;
+    std::function<void(HWAVEIN, WAVEHDR*)> bring;  // the header to its state
+    MMRESULT expected;
+    DWORD flags;  // after the call
+  };
+  auto queued = [](HWAVEIN in, WAVEHDR* h) {
+    ASSERT_EQ(waveInPrepareHeader(in, h, sizeof *h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(in, h, sizeof *h), MMSYSERR_NOERROR);
+  };
+  auto recording = [&](HWAVEIN in, WAVEHDR* h) {
+    queued(in, h);
+    ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
+    board::Pass(50);  // half of its 100 ms
+  };
+  const Case cases[] = {
+      {"never prepared", [](HWAVEIN, WAVEHDR*) {}, MMSYSERR_NOERROR, 0},
+      {"prepared", [](HWAVEIN in, WAVEHDR* h) { ASSERT_EQ(waveInPrepareHeader(in, h, sizeof *h), MMSYSERR_NOERROR); },
+       MMSYSERR_NOERROR, 0},
+      {"in the queue", queued, WAVERR_STILLPLAYING, WHDR_PREPARED | WHDR_INQUEUE},
+      {"half recorded", recording, WAVERR_STILLPLAYING, WHDR_PREPARED | WHDR_INQUEUE},
+      {"half recorded, stopped", [&](HWAVEIN in, WAVEHDR* h) { recording(in, h), waveInStop(in); },
+       WAVERR_STILLPLAYING, WHDR_PREPARED | WHDR_INQUEUE},
+      {"filled", [&](HWAVEIN in, WAVEHDR* h) { recording(in, h), board::Pass(60); }, MMSYSERR_NOERROR, WHDR_DONE},
+      {"handed back by a reset", [&](HWAVEIN in, WAVEHDR* h) { recording(in, h), waveInReset(in); },
+       MMSYSERR_NOERROR, WHDR_DONE},
+  };
+  WAVEFORMATEX f = Pcm(1, 8000, 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWAVEIN in;
+    ASSERT_EQ(waveInOpen(&in, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    std::vector<char> data(800);
+    WAVEHDR h{data.data(), DWORD(data.size()), 0, 0, 0, 0, nullptr, 0};
+    c.bring(in, &h);
+    EXPECT_EQ(waveInUnprepareHeader(in, &h, sizeof h), c.expected);
+    EXPECT_EQ(h.dwFlags, c.flags);
+    EXPECT_EQ(waveInReset(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  }
 }
 
 TEST_F(WaveTest, OutputPositionRunsWithTheClockPausesAndResets) {
