@@ -2,22 +2,17 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-#include <vector>
-
-#include <windows.h>
 
 namespace audio {
 
-// One sample (-1..1) in the format's size, written at `to`.
-inline void PutSample(float v, uint8_t* to, int bits) {
-  v = v < -1 ? -1 : (v > 1 ? 1 : v);
+// One 16-bit sample written at `to` in the format's size: 8 bits take its top byte,
+// made unsigned, so 8 <-> 16 bits is a shift and nothing drifts.
+inline void PutSample(int16_t s, uint8_t* to, int bits) {
   if (bits == 8) {
-    int s = static_cast<int>(v * 127.0f + 128.5f);
-    *to = static_cast<uint8_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
+    *to = static_cast<uint8_t>((s >> 8) + 128);
   } else {
-    int16_t s = static_cast<int16_t>(v * 32767.0f);
-    std::memcpy(to, &s, 2);
+    to[0] = static_cast<uint8_t>(s & 0xFF);
+    to[1] = static_cast<uint8_t>((s >> 8) & 0xFF);
   }
 }
 

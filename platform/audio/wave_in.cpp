@@ -19,7 +19,7 @@ namespace {
 class InStream : public WaveStream {
  public:
   InStream(UINT device, const WAVEFORMATEX& format)
-      : WaveStream(device, format, false), signal_(format.nSamplesPerSec) {}
+      : WaveStream(device, format, false), signal_(format.nSamplesPerSec, format.nChannels) {}
 
  protected:
   void Passed(uint64_t from, uint64_t to) override {
@@ -27,9 +27,10 @@ class InStream : public WaveStream {
     for (const Entry& e : Entries()) {
       uint64_t begin = std::max(from, e.start), end = std::min(to, e.end);
       for (uint64_t at = begin; at + f.nBlockAlign <= end; at += f.nBlockAlign) {
-        float v = signal_.At(at / f.nBlockAlign);
+        uint64_t n = at / f.nBlockAlign;
         auto* block = reinterpret_cast<uint8_t*>(e.header->lpData) + (at - e.start);
-        for (int c = 0; c < f.nChannels; ++c) PutSample(v, block + c * (f.wBitsPerSample / 8), f.wBitsPerSample);
+        for (int c = 0; c < f.nChannels; ++c)
+          PutSample(signal_.At(n, c), block + c * (f.wBitsPerSample / 8), f.wBitsPerSample);
       }
     }
   }

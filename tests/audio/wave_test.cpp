@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "board/faults.h"
 #include "board/trace.h"
 #include "support/board_fixture.h"
+#include "support/run_program.h"
 #include "support/sound.h"
 
 using testing_support::Pcm;
@@ -66,6 +69,7 @@ TEST_F(WaveTest, DeviceCountsAndWhatOpensOnThem) {
   EXPECT_EQ(waveOutGetDevCaps(0, &outCaps, sizeof outCaps), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInGetDevCaps(0, &inCaps, sizeof inCaps), MMSYSERR_NOERROR);
   EXPECT_EQ(waveOutGetDevCaps(1, &outCaps, sizeof outCaps), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(waveInGetDevCaps(1, &inCaps, sizeof inCaps), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(waveOutGetDevCaps(0, nullptr, sizeof outCaps), MMSYSERR_INVALPARAM);
   EXPECT_EQ(waveOutOpen(&out, 1, &f, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
   ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
@@ -93,6 +97,17 @@ TEST_F(WaveTest, DeviceCountsAndWhatOpensOnThem) {
   EXPECT_EQ(waveOutOpen(&out, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
   EXPECT_EQ(waveOutSetVolume(nullptr, 0xFFFF), MMSYSERR_INVALHANDLE);
+
+  // Two microphones: each id answers and opens on its own device.
+  OpenBoard("set audio.in 2\n");
+  EXPECT_EQ(waveInGetNumDevs(), 2u);
+  EXPECT_EQ(waveInGetDevCaps(0, &inCaps, sizeof inCaps), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInGetDevCaps(1, &inCaps, sizeof inCaps), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInGetDevCaps(2, &inCaps, sizeof inCaps), MMSYSERR_BADDEVICEID);
+  ASSERT_EQ(waveInOpen(&in, 1, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInOpen(&in2, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(in2), MMSYSERR_NOERROR);
 }
 
 TEST_F(WaveTest, EveryCallOnAClosedHandleIsRefused) {
@@ -142,6 +157,50 @@ TEST_F(WaveTest, HeadersAndTheirFlags) {
   EXPECT_EQ(waveOutUnprepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
   EXPECT_EQ(h.dwFlags, DWORD(WHDR_DONE));
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST_F(WaveTest, InputHeadersUnpreparedOnlyOutOfTheQueue) {
+  OpenBoard("set audio.mic silence\n");
+  struct Case {
+    const char* what;
+    std::function<void(HWAVEIN, WAVEHDR*)> bring;  // the header to its state
+    MMRESULT expected;
+    DWORD flags;  // after the call
+  };
+  auto queued = [](HWAVEIN in, WAVEHDR* h) {
+    ASSERT_EQ(waveInPrepareHeader(in, h, sizeof *h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(in, h, sizeof *h), MMSYSERR_NOERROR);
+  };
+  auto recording = [&](HWAVEIN in, WAVEHDR* h) {
+    queued(in, h);
+    ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
+    board::Pass(50);  // half of its 100 ms
+  };
+  const Case cases[] = {
+      {"never prepared", [](HWAVEIN, WAVEHDR*) {}, MMSYSERR_NOERROR, 0},
+      {"prepared", [](HWAVEIN in, WAVEHDR* h) { ASSERT_EQ(waveInPrepareHeader(in, h, sizeof *h), MMSYSERR_NOERROR); },
+       MMSYSERR_NOERROR, 0},
+      {"in the queue", queued, WAVERR_STILLPLAYING, WHDR_PREPARED | WHDR_INQUEUE},
+      {"half recorded", recording, WAVERR_STILLPLAYING, WHDR_PREPARED | WHDR_INQUEUE},
+      {"half recorded, stopped", [&](HWAVEIN in, WAVEHDR* h) { recording(in, h), waveInStop(in); },
+       WAVERR_STILLPLAYING, WHDR_PREPARED | WHDR_INQUEUE},
+      {"filled", [&](HWAVEIN in, WAVEHDR* h) { recording(in, h), board::Pass(60); }, MMSYSERR_NOERROR, WHDR_DONE},
+      {"handed back by a reset", [&](HWAVEIN in, WAVEHDR* h) { recording(in, h), waveInReset(in); },
+       MMSYSERR_NOERROR, WHDR_DONE},
+  };
+  WAVEFORMATEX f = Pcm(1, 8000, 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWAVEIN in;
+    ASSERT_EQ(waveInOpen(&in, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    std::vector<char> data(800);
+    WAVEHDR h{data.data(), DWORD(data.size()), 0, 0, 0, 0, nullptr, 0};
+    c.bring(in, &h);
+    EXPECT_EQ(waveInUnprepareHeader(in, &h, sizeof h), c.expected);
+    EXPECT_EQ(h.dwFlags, c.flags);
+    EXPECT_EQ(waveInReset(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  }
 }
 
 TEST_F(WaveTest, OutputPositionRunsWithTheClockPausesAndResets) {
@@ -258,6 +317,99 @@ TEST_F(WaveTest, MicrophoneFromAHostFileConvertedToTheOpenedRate) {
   EXPECT_LT(Peak(second), 0.01);
   EXPECT_EQ(waveInReset(in), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+}
+
+constexpr uint16_t kMicFloatTag = 3;  // a WAV file's tag for IEEE float samples
+
+// A host file of `values` (full-scale 32-bit samples, interleaved) stored at the file's
+// sample width: 8, 16 or 24-bit PCM, or 32-bit float holding 16-bit steps. Its data bytes
+// follow the 44-byte header.
+std::vector<uint8_t> MicWaveFile(const std::vector<int32_t>& values, uint16_t bits, uint16_t tag, uint16_t channels) {
+  auto file = testing_support::WaveFile(11025, bits, uint32_t(values.size() * bits / 8), 0, channels, tag);
+  uint8_t* at = file.data() + 44;
+  for (int32_t v : values) {
+    if (tag == WAVE_FORMAT_PCM && bits == 8) {
+      *at++ = uint8_t((v >> 24) + 128);
+    } else if (tag == WAVE_FORMAT_PCM) {
+      for (int byte = 0; byte < bits / 8; ++byte) *at++ = uint8_t(v >> (32 - bits + 8 * byte));
+    } else {
+      float x = float(v >> 16) / 32768.0f;
+      std::memcpy(at, &x, 4), at += 4;
+    }
+  }
+  return file;
+}
+
+TEST_F(WaveTest, MicrophoneHearsAFileSampleForSample) {
+  // Random samples after the extremes and the steps next to zero: 2205 frames (0.2 s).
+  std::vector<int32_t> values = {INT32_MIN, INT32_MAX, 0, -1, 1 << 24, -(1 << 24), 1 << 16, -(1 << 16), 1 << 8};
+  std::mt19937 random(7);
+  while (values.size() < 4 * 2205) values.push_back(int32_t(random()));
+  struct Case {
+    const char* what;
+    uint16_t fileBits, fileTag, fileChannels;
+    WORD bits, channels;
+  };
+  const Case cases[] = {
+      {"8-bit mono as itself", 8, WAVE_FORMAT_PCM, 1, 8, 1},
+      {"16-bit mono as itself", 16, WAVE_FORMAT_PCM, 1, 16, 1},
+      {"8-bit stereo as itself", 8, WAVE_FORMAT_PCM, 2, 8, 2},
+      {"16-bit stereo as itself", 16, WAVE_FORMAT_PCM, 2, 16, 2},
+      {"16-bit as 8-bit", 16, WAVE_FORMAT_PCM, 2, 8, 2},
+      {"8-bit as 16-bit", 8, WAVE_FORMAT_PCM, 1, 16, 1},
+      {"24-bit as 16-bit", 24, WAVE_FORMAT_PCM, 2, 16, 2},
+      {"float as 16-bit", 32, kMicFloatTag, 1, 16, 1},
+      {"mono as stereo", 16, WAVE_FORMAT_PCM, 1, 8, 2},
+      {"stereo as mono, the mean", 16, WAVE_FORMAT_PCM, 2, 16, 1},
+      {"four channels as stereo, the first two", 16, WAVE_FORMAT_PCM, 4, 16, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int32_t> heard(values.begin(), values.begin() + 2205 * c.fileChannels);
+    auto file = MicWaveFile(heard, c.fileBits, c.fileTag, c.fileChannels);
+    auto path = dir_ / "heard.wav";
+    ASSERT_TRUE(testing_support::WriteFile(path.string(), std::string(file.begin(), file.end())));
+    OpenBoard("set audio.mic file " + path.string() + "\n");
+    WAVEFORMATEX f = Pcm(c.channels, 11025, c.bits);
+    HWAVEIN in;
+    ASSERT_EQ(waveInOpen(&in, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    // The program's buffer with guard bytes on both sides.
+    const size_t guard = 16, bytes = 2205 * f.nBlockAlign;
+    std::vector<uint8_t> memory(guard + bytes + guard, 0xA5);
+    WAVEHDR h{reinterpret_cast<char*>(memory.data() + guard), DWORD(bytes), 0, 0, 0, 0, nullptr, 0};
+    ASSERT_EQ(waveInPrepareHeader(in, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(in, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
+    board::Pass(300);
+    EXPECT_EQ(h.dwBytesRecorded, bytes);
+    EXPECT_EQ(waveInReset(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(std::count(memory.begin(), memory.begin() + guard, 0xA5), long(guard)) << "written before the buffer";
+    EXPECT_EQ(std::count(memory.end() - guard, memory.end(), 0xA5), long(guard)) << "written after the buffer";
+    const uint8_t* got = memory.data() + guard;
+    if (c.fileBits == c.bits && c.fileChannels == c.channels) {
+      EXPECT_TRUE(std::equal(got, got + bytes, file.begin() + 44, file.end())) << "the file's own bytes";
+    }
+    // Each sample as the file holds it, then 8 <-> 16 bits by a shift.
+    const int kept = c.fileTag == WAVE_FORMAT_PCM ? c.fileBits : 16;
+    auto fileValue = [&](size_t frame, int ch) {
+      return int64_t(heard[frame * c.fileChannels + ch] >> (32 - kept) << (32 - kept));
+    };
+    const bool mean = c.channels == 1 && c.fileChannels > 1;  // rounds either way
+    int wrong = 0, first = -1;
+    for (size_t i = 0; i < 2205 * c.channels; ++i) {
+      size_t frame = i / c.channels;
+      int64_t value = fileValue(frame, c.fileChannels == 1 ? 0 : int(i % c.channels));
+      if (mean) {
+        for (int ch = 1; ch < c.fileChannels; ++ch) value += fileValue(frame, ch);
+        value /= c.fileChannels;
+      }
+      int expected = c.bits == 8 ? int(value >> 24) + 128 : int(value >> 16);
+      int actual = c.bits == 8 ? got[i] : int16_t(got[2 * i] | got[2 * i + 1] << 8);
+      if (std::abs(actual - expected) > (mean ? 1 : 0) && wrong++ == 0) first = int(i);
+    }
+    EXPECT_EQ(wrong, 0) << "first at sample " << first;
+  }
 }
 
 TEST_F(WaveTest, FaultsAndTraces) {

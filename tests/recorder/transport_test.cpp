@@ -1,6 +1,7 @@
 // The transport over the board's wave devices on the virtual clock: the button table
 // after each command, the time and size formulas at their edges, what the commands do
 // to the devices, the timers and the slider, and their message boxes.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "recording_files.h"
 #include "resource.h"
 #include "shared_state.h"
+#include "support/run_program.h"
 #include "support/sound.h"
 #include "transport.h"
 #include "wave_devices.h"
@@ -344,6 +346,25 @@ TEST_F(Transport, StopEndsTheCaptureBeepsAndSaves) {
   EXPECT_EQ(g_msRecorded, recorded);
   EXPECT_EQ(SliderPos(), 0);
   EXPECT_EQ(g_nSliderTicks, 0);
+}
+
+TEST_F(Transport, ARecordingHoldsWhatTheMicrophoneHeardSampleForSample) {
+  int number = 0;
+  for (WORD bits : {8, 16}) {
+    SCOPED_TRACE(bits);
+    // 1.5 s of random samples at the recording's rate and width.
+    std::vector<uint8_t> heard = WaveFile(11025, bits, 11025 * 3 / 2 * (bits / 8));
+    uint32_t seed = 11;
+    for (size_t i = 44; i < heard.size(); ++i) heard[i] = uint8_t((seed = seed * 1664525 + 1013904223) >> 24);
+    auto path = dir_ / "heard.wav";
+    ASSERT_TRUE(testing_support::WriteFile(path.string(), std::string(heard.begin(), heard.end())));
+    Reopen("set audio.mic file " + path.string() + "\n");
+    Settings(11025, bits);
+    Record(1005);
+    std::vector<uint8_t> file = ReadFile("Record" + std::to_string(number++) + ".wav");
+    ASSERT_EQ(file.size(), 44u + 11025 * (bits / 8));
+    EXPECT_TRUE(std::equal(file.begin() + 44, file.end(), heard.begin() + 44));
+  }
 }
 
 TEST_F(Transport, TheSliderCount) {
