@@ -51,21 +51,6 @@ bool Parse(const std::string& text, Parsed* out, std::string* error) {
   return false;
 }
 
-// Whether libsndfile hands this encoding over as the integers the file holds, every bit
-// kept; anything else (float, compressed) is read as -1..1.
-bool IntegerSamples(int format) {
-  switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // -1..1 as a full-scale 32-bit sample, to the nearest step; out of range is clipped.
 int32_t FullScale(double x) {
   if (std::isnan(x)) return 0;
@@ -92,17 +77,14 @@ std::vector<int32_t> ReadSamples(const std::string& name, SF_INFO* info, std::st
   const size_t channels = info->channels;
   std::vector<int32_t> all(static_cast<size_t>(info->frames) * channels);
   size_t frames = 0;
-  if (IntegerSamples(info->format)) {
-    frames = static_cast<size_t>(std::max<sf_count_t>(0, sf_readf_int(f, all.data(), info->frames)));
-  } else {
-    // In pieces: the whole file as doubles would take twice the memory of its samples.
-    std::vector<double> piece(4096 * channels);
-    sf_count_t got;
-    while (frames < static_cast<size_t>(info->frames) &&
-           (got = sf_readf_double(f, piece.data(), std::min<sf_count_t>(4096, info->frames - frames))) > 0) {
-      for (size_t i = 0; i < static_cast<size_t>(got) * channels; ++i) all[frames * channels + i] = FullScale(piece[i]);
-      frames += static_cast<size_t>(got);
-    }
+  // libsndfile scales PCM to -1..1 by a power of two, so every sample of a PCM file comes
+  // back exact. In pieces: the whole file as doubles would take twice the memory of its samples.
+  std::vector<double> piece(4096 * channels);
+  sf_count_t got;
+  while (frames < static_cast<size_t>(info->frames) &&
+         (got = sf_readf_double(f, piece.data(), std::min<sf_count_t>(4096, info->frames - frames))) > 0) {
+    for (size_t i = 0; i < static_cast<size_t>(got) * channels; ++i) all[frames * channels + i] = FullScale(piece[i]);
+    frames += static_cast<size_t>(got);
   }
   sf_close(f);
   all.resize(frames * channels);
