@@ -480,10 +480,12 @@ std::string Text() {
 namespace {
 
 // Reads the registry's file, which must be a plain file (a FIFO there would block the
-// board for ever). One that cannot be read leaves the registry empty, with a note.
+// board for ever) and no link (the board's files are its own, never another's read
+// through a link). One that cannot be read leaves the registry empty, with a note; the
+// next write replaces it.
 void Load() {
   std::string why;
-  int fd = board::OpenPlainFileAt(AT_FDCWD, FilePath().c_str(), O_RDONLY, 0, &why);
+  int fd = board::OpenPlainFileAt(AT_FDCWD, FilePath().c_str(), O_RDONLY | O_NOFOLLOW, 0, &why);
   if (fd < 0) {
     if (errno != ENOENT)
       std::fprintf(stderr, "board: cannot read %s: %s; the registry starts empty\n", FilePath().string().c_str(),

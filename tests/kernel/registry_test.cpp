@@ -376,22 +376,41 @@ TEST_F(Registry, UnreadLinesAreKept) {
   }
 }
 
-// The registry's file is replaced, never written through a link at its name or at a
-// temporary name beside it.
-TEST_F(Registry, SavingFollowsNoLink) {
+// A link at the registry's name is refused as a FIFO there is: nothing is read through
+// it, and the board's next write replaces it, never written through it nor through a
+// link at a temporary name beside it.
+TEST_F(Registry, ALinkAtTheFileIsNeitherReadNorWrittenThrough) {
   namespace fs = std::filesystem;
-  fs::path outside = testing_support::FreshDir("registry_outside") / "target.txt";
-  std::ofstream(outside) << "untouched";
+  const std::string planted = "[HKEY_LOCAL_MACHINE\\Planted]\n\"Value\"=dword:00000001\n";
   fs::path file = kernel::registry::FilePath();
-  fs::remove(file);
-  fs::create_symlink(outside, file);
-  for (const char* temp : {"registry.txt.new", "registry.txt.tmp"})
-    fs::create_symlink(outside, file.parent_path() / temp);
-  kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value", 7);
-  EXPECT_EQ(testing_support::ReadFile(outside), "untouched");
-  EXPECT_FALSE(fs::is_symlink(file));
-  OpenBoard();
-  EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value"), 7u);
+  struct Case {
+    const char* what;
+    fs::path target;
+  } cases[] = {
+      {"a file outside the board's folder", testing_support::FreshDir("registry_outside") / "target.txt"},
+      {"a file inside the board's folder", file.parent_path() / "fs" / "target.txt"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(testing_support::WriteFile(c.target, planted)) << c.what;
+    fs::remove(file);
+    fs::create_symlink(c.target, file);
+    for (const char* temp : {"registry.txt.new", "registry.txt.tmp"}) {
+      fs::remove(file.parent_path() / temp);
+      fs::create_symlink(c.target, file.parent_path() / temp);
+    }
+    testing::internal::CaptureStderr();
+    OpenBoard();
+    std::string notes = testing::internal::GetCapturedStderr();
+    EXPECT_NE(notes.find("registry.txt: a link, not a plain file; the registry starts empty"), std::string::npos)
+        << c.what << "\n" << notes;
+    EXPECT_FALSE(kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, u"Planted", nullptr)) << c.what;
+    kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value", 7);
+    EXPECT_EQ(testing_support::ReadFile(c.target), planted) << c.what;
+    EXPECT_FALSE(fs::is_symlink(file)) << c.what;
+    EXPECT_EQ(testing_support::ReadFile(file).find("Planted"), std::string::npos) << c.what;
+    OpenBoard();
+    EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value"), 7u) << c.what;
+  }
 }
 
 // A key of many values loads in linear time: 100,000 of them take a moment (a lookup
