@@ -16,7 +16,9 @@
 // Keys nest at most 16 deep below their root and names are at most 255 characters, as
 // on the device; so every walk over the tree is bounded. A line of the file the board
 // cannot read is reported on standard error and kept as it was: the next write puts it
-// back (after the keys, under its section), so nothing a person wrote is lost.
+// back (after the keys, under its section), so nothing a person wrote is lost. A comment
+// (a line whose first non-blank is ';') stays where it stands: at the top, or in its
+// section before the value it preceded (at the section's end when that value goes).
 #include "kernel/registry.h"
 
 #include <fcntl.h>
@@ -46,6 +48,13 @@ namespace {
 constexpr size_t kMaxDepth = 16;       // keys below a root
 constexpr size_t kMaxNameLength = 255;  // key and value names
 
+// A comment line of a key's section, kept before the value it preceded or at the end.
+struct Note {
+  std::string line;
+  bool atEnd = true;
+  std::u16string before;  // the lower-case name of that value
+};
+
 struct Key {
   std::u16string name;
   Key* parent = nullptr;              // null for a root and for a deleted key
@@ -53,12 +62,13 @@ struct Key {
   size_t depth = 0;                   // 0 for a root
   std::map<std::u16string, std::shared_ptr<Key>> children;  // by lower-case name
   Values values;
+  std::vector<Note> notes;
   bool isVolatile = false;
   bool deleted = false;
 };
 
 // Lines of the file that could not be read, with the section they stood under ("" for
-// lines before the first section), to be written back as they were.
+// lines before the first section, comments among them), to be written back as they were.
 struct Unread {
   std::string section;
   std::vector<std::string> lines;
@@ -77,9 +87,14 @@ const Root kRoots[] = {
     {HKEY_USERS, "HKEY_USERS", "HKU"},
 };
 
-struct State {
+// The keys under each root, and what else the file held.
+struct Tree {
   std::map<uintptr_t, std::shared_ptr<Key>> roots;
   std::vector<Unread> unread;
+};
+
+struct State {
+  Tree tree;
 };
 
 State& S() {
@@ -95,14 +110,14 @@ class KeyObject : public KernelObject {
   std::shared_ptr<Key> key;
 };
 
-void ClearRoots() {
-  auto& s = S();
-  s.roots.clear();
+Tree EmptyTree() {
+  Tree t;
   for (const auto& r : kRoots) {
     auto k = std::make_shared<Key>();
     k->rootName = r.shortName;
-    s.roots[reinterpret_cast<uintptr_t>(r.hkey)] = k;
+    t.roots[reinterpret_cast<uintptr_t>(r.hkey)] = k;
   }
+  return t;
 }
 
 std::vector<std::u16string> SplitPath(std::u16string_view path) {
@@ -134,11 +149,15 @@ bool WithinBounds(const Key& from, const std::vector<std::u16string>& parts) {
   return true;
 }
 
+std::shared_ptr<Key> RootOf(const Tree& tree, HKEY root) {
+  auto it = tree.roots.find(reinterpret_cast<uintptr_t>(root));
+  return it == tree.roots.end() ? nullptr : it->second;
+}
+
 std::shared_ptr<Key> RootKey(HKEY root) {
-  auto& s = S();
-  if (s.roots.empty()) ClearRoots();
-  auto it = s.roots.find(reinterpret_cast<uintptr_t>(root));
-  return it == s.roots.end() ? nullptr : it->second;
+  auto& tree = S().tree;
+  if (tree.roots.empty()) tree = EmptyTree();
+  return RootOf(tree, root);
 }
 
 // The key a handle stands for: a root or an open key. Sets *error otherwise.
@@ -282,6 +301,25 @@ std::string ValueLine(const std::u16string& name, const Value& v) {
   return out;
 }
 
+// A key's values, each after the comments that preceded it; then the comments of its end
+// and those whose value is gone.
+void WriteValues(std::ostream& out, const Key& key) {
+  if (key.notes.empty()) {
+    for (const auto& [name, v] : key.values) out << ValueLine(name, v) << "\n";
+    return;
+  }
+  std::unordered_map<std::u16string, std::vector<const Note*>> before;  // by the value's lower-case name
+  for (const auto& [name, v] : key.values) before.try_emplace(LowerAscii(name));
+  for (const auto& note : key.notes)
+    if (auto it = before.find(note.before); !note.atEnd && it != before.end()) it->second.push_back(&note);
+  for (const auto& [name, v] : key.values) {
+    for (const Note* note : before[LowerAscii(name)]) out << note->line << "\n";
+    out << ValueLine(name, v) << "\n";
+  }
+  for (const auto& note : key.notes)
+    if (note.atEnd || !before.count(note.before)) out << note.line << "\n";
+}
+
 // Writes a root's keys depth first, in name order, with a stack of its own.
 void WriteTree(std::ostream& out, const char* rootName, const Key& root) {
   struct Item {
@@ -294,9 +332,9 @@ void WriteTree(std::ostream& out, const char* rootName, const Key& root) {
     stack.pop_back();
     const Key& key = *item.key;
     if (key.isVolatile) continue;
-    if (key.parent || !key.values.empty()) {
+    if (key.parent || !key.values.empty() || !key.notes.empty()) {
       out << "\n[" << item.section << "]\n";
-      for (const auto& [name, v] : key.values) out << ValueLine(name, v) << "\n";
+      WriteValues(out, key);
     }
     for (auto c = key.children.rbegin(); c != key.children.rend(); ++c)
       stack.push_back({c->second.get(), item.section + "\\" + Utf16ToUtf8(c->second->name)});
@@ -365,12 +403,26 @@ bool IsUtf8(std::string_view text) {
   return !bad;
 }
 
-}  // namespace
+// The board's own comments, written afresh at every write: not kept as a person's.
+const char* const kHeading[] = {
+    "; The board's registry: one [ROOT\\path] section per key, then its values",
+    "; (\"name\"=sz:\"text\" | expand_sz:\"text\" | dword:hhhhhhhh | hex(TYPE):bytes; @ is the default value).",
+};
+const char kUnreadHeading[] = "; Lines the board could not read, kept as they were:";
 
-void LoadText(const std::string& text) {
-  ClearRoots();
-  auto& unread = S().unread;
-  unread.clear();
+bool IsComment(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t");
+  return first != std::string::npos && line[first] == ';';
+}
+
+bool IsBoardsComment(const std::string& line) {
+  return line == kHeading[0] || line == kHeading[1] || line == kUnreadHeading;
+}
+
+// Reads a registry file's text into `tree`, an empty one; with `report`, the lines it
+// cannot read are reported on standard error.
+void Parse(const std::string& text, Tree* tree, bool report) {
+  auto& unread = tree->unread;
   std::istringstream in(text);
   std::shared_ptr<Key> current;
   std::string section;  // the section line the lines below belong to
@@ -379,17 +431,34 @@ void LoadText(const std::string& text) {
   // Where each value read so far stands in its key, by lower-case name: a key of many
   // values loads in linear time.
   std::unordered_map<const Key*, std::unordered_map<std::u16string, size_t>> places;
-  auto keep = [&](const std::string& line, const char* what) {
-    std::fprintf(stderr, "board: %s:%d: %s; the line is kept as it was\n", FilePath().string().c_str(), lineNo,
-                 what);
+  auto keepQuietly = [&](const std::string& line) {
     if (unread.empty() || unread.back().section != section) unread.push_back({section, {}});
     if (!line.empty()) unread.back().lines.push_back(line);
+  };
+  auto keep = [&](const std::string& line, const char* what) {
+    if (report)
+      std::fprintf(stderr, "board: %s:%d: %s; the line is kept as it was\n", FilePath().string().c_str(), lineNo,
+                   what);
+    keepQuietly(line);
+  };
+  // Comments read in a key's section that wait for the value they stand before.
+  std::vector<std::string> pending;
+  auto settle = [&](const std::u16string* value) {
+    for (auto& line : pending)
+      current->notes.push_back({std::move(line), value == nullptr, value ? LowerAscii(*value) : u""});
+    pending.clear();
   };
   for (std::string line; std::getline(in, line);) {
     ++lineNo;
     while (!line.empty() && line.back() == '\r') line.pop_back();  // a file saved with CRLF, or stray CRs
-    if (line.empty() || line[0] == ';') continue;
+    if (line.empty() || IsBoardsComment(line)) continue;
+    if (IsComment(line)) {
+      if (current) pending.push_back(line);
+      else keepQuietly(line);  // at the top, or in a section that could not be read
+      continue;
+    }
     if (line[0] == '[') {
+      if (current) settle(nullptr);
       current = nullptr;
       section = line;
       sectionUnread = true;
@@ -406,7 +475,7 @@ void LoadText(const std::string& text) {
       std::u16string rootName = path.substr(0, slash);
       std::shared_ptr<Key> root;
       for (const auto& r : kRoots)
-        if (EqualsNoCase(rootName, Utf8ToUtf16(r.name))) root = RootKey(r.hkey);
+        if (EqualsNoCase(rootName, Utf8ToUtf16(r.name))) root = RootOf(*tree, r.hkey);
       if (!root) {
         keep("", "unknown root key");
         continue;
@@ -451,17 +520,26 @@ void LoadText(const std::string& text) {
       keep(line, "bad value");
       continue;
     }
+    settle(&name);
     auto [at, added] = places[current.get()].try_emplace(LowerAscii(name), current->values.size());
     if (added) current->values.emplace_back(name, v);
     else current->values[at->second].second = v;
   }
+  if (current) settle(nullptr);
+}
+
+}  // namespace
+
+void LoadText(const std::string& text) {
+  Tree tree = EmptyTree();
+  Parse(text, &tree, true);
+  S().tree = std::move(tree);
 }
 
 std::string Text() {
   std::ostringstream out;
-  out << "; The board's registry: one [ROOT\\path] section per key, then its values\n"
-         "; (\"name\"=sz:\"text\" | expand_sz:\"text\" | dword:hhhhhhhh | hex(TYPE):bytes; @ is the default value).\n";
-  const auto& unread = S().unread;
+  out << kHeading[0] << "\n" << kHeading[1] << "\n";
+  const auto& unread = S().tree.unread;
   for (const auto& u : unread)
     if (u.section.empty())
       for (const auto& line : u.lines) out << line << "\n";
@@ -469,7 +547,7 @@ std::string Text() {
   bool noted = false;
   for (const auto& u : unread) {
     if (u.section.empty()) continue;
-    if (!noted) out << "\n; Lines the board could not read, kept as they were:\n";
+    if (!noted) out << "\n" << kUnreadHeading << "\n";
     noted = true;
     out << "\n" << u.section << "\n";
     for (const auto& line : u.lines) out << line << "\n";

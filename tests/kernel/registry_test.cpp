@@ -413,6 +413,65 @@ TEST_F(Registry, ALinkAtTheFileIsNeitherReadNorWrittenThrough) {
   }
 }
 
+// Comment lines a person wrote stay where they stand, at the top and inside their
+// section, through this program's writes and the next session's;
+// the board's own heading is written once.
+TEST_F(Registry, CommentsStayWhereTheyStand) {
+  using kernel::registry::WriteDword;
+  ASSERT_TRUE(testing_support::WriteFile(kernel::registry::FilePath(),
+                                         "; my own note\n"
+                                         "[HKEY_LOCAL_MACHINE\\Noted]\n"
+                                         "; about A\n"
+                                         "\"A\"=dword:00000001\n"
+                                         "  ; about B, indented\n"
+                                         "\"B\"=dword:00000002\n"
+                                         "; closing note\n"
+                                         "[HKEY_LOCAL_MACHINE\\Gone]\n"
+                                         "\"Old\"=dword:00000001\n"
+                                         "; about Next\n"
+                                         "\"Next\"=dword:00000002\n"
+                                         "[HKEY_NOWHERE\\X]\n"
+                                         "; under a section the board cannot read\n"
+                                         "junk\n"));
+  testing::internal::CaptureStderr();
+  OpenBoard();
+  std::string notes = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(notes.find(":5:"), std::string::npos) << notes;  // a comment is no unreadable line
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (int session = 0; session < 2; ++session) {
+    WriteDword(HKEY_LOCAL_MACHINE, u"Noted", u"A", 10);
+    WriteDword(HKEY_LOCAL_MACHINE, u"Noted", u"Added", 5);
+    HKEY gone = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Gone", 0, 0, &gone);
+    RegDeleteValueW(gone, u"Next");  // its note stays in the section
+    RegCloseKey(gone);
+    std::string file = testing_support::ReadFile(kernel::registry::FilePath());
+    std::string s = "session " + std::to_string(session) + ":\n" + file;
+    EXPECT_NE(file.find("; my own note\n\n[HKEY_LOCAL_MACHINE\\Gone]"), std::string::npos) << s;
+    EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\Noted]\n"
+                        "; about A\n"
+                        "\"A\"=dword:0000000a\n"
+                        "  ; about B, indented\n"
+                        "\"B\"=dword:00000002\n"
+                        "\"Added\"=dword:00000005\n"
+                        "; closing note\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\Gone]\n\"Old\"=dword:00000001\n; about Next\n"), std::string::npos) << s;
+    EXPECT_NE(file.find("[HKEY_NOWHERE\\X]\n; under a section the board cannot read\njunk\n"), std::string::npos) << s;
+    for (const char* once : {"; my own note", "; about A", "; closing note", "; under a section", "; The board's",
+                             "; Lines the board could not read"})
+      EXPECT_EQ(count(file, once), 1u) << once << "\n" << s;
+    testing::internal::CaptureStderr();
+    OpenBoard();
+    testing::internal::GetCapturedStderr();
+  }
+}
+
 // A key of many values loads in linear time: 100,000 of them take a moment (a lookup
 // per value over the key's values took half a minute). The last of two spellings of one
 // name wins, in the place of the first.
