@@ -1,7 +1,11 @@
 // The registry: keys under the four roots, values of any type, case-insensitive names.
 //
-// It persists in BOARD_DIR/registry.txt, rewritten after every change and read when a
-// session opens. The file is text, one section per key:
+// It persists in BOARD_DIR/registry.txt, read when a session opens. Programs on one
+// board share it: each change is made under the file's lock (BOARD_DIR/registry.lock)
+// over what the file holds then, read again when another program (or a person) changed
+// it since, and the whole file written anew. Reads use this program's copy, so a program
+// sees another's change when it next changes something. The file is text, one section
+// per key:
 //
 //   [HKEY_LOCAL_MACHINE\Drivers\BCE]
 //   "Dll"=sz:"bc_example.dll"
@@ -22,6 +26,8 @@
 #include "kernel/registry.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +35,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -93,8 +100,20 @@ struct Tree {
   std::vector<Unread> unread;
 };
 
+// What identifies the file as this program last read or wrote it. A plain file stays
+// open meanwhile, so that its inode number cannot pass to another file: another
+// program's write is a new file renamed into place (another inode), and an edit in
+// place changes the size or the times.
+struct Seen {
+  bool exists = false;
+  struct stat st {};
+  int fd = -1;
+};
+
 struct State {
   Tree tree;
+  Seen seen;
+  bool lockNoted = false;  // a lock that could not be taken is reported once a session
 };
 
 State& S() {
@@ -341,16 +360,6 @@ void WriteTree(std::ostream& out, const char* rootName, const Key& root) {
   }
 }
 
-void Save() {
-  std::string text = Text();
-  std::string why;
-  int dir = ::open(board::BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || !ReplaceFileAt(dir, FilePath().filename().string(), std::vector<uint8_t>(text.begin(), text.end()), &why))
-    std::fprintf(stderr, "board: cannot write %s: %s\n", FilePath().string().c_str(),
-                 dir < 0 ? "no board folder" : why.c_str());
-  if (dir >= 0) ::close(dir);
-}
-
 bool ParseValue(const std::string& text, Value* v) {
   auto starts = [&](const char* p) { return text.rfind(p, 0) == 0; };
   auto textValue = [&](DWORD type, size_t at) {
@@ -557,21 +566,44 @@ std::string Text() {
 
 namespace {
 
-// Reads the registry's file, which must be a plain file (a FIFO there would block the
-// board for ever) and no link (the board's files are its own, never another's read
-// through a link). One that cannot be read leaves the registry empty, with a note; the
-// next write replaces it.
-void Load() {
-  std::string why;
-  int fd = board::OpenPlainFileAt(AT_FDCWD, FilePath().c_str(), O_RDONLY | O_NOFOLLOW, 0, &why);
+void Forget(Seen* seen) {
+  if (seen->fd >= 0) ::close(seen->fd);
+  *seen = Seen{};
+}
+
+// Whether the file is still the one this program last read or wrote.
+bool Unchanged(bool exists, const struct stat& now) {
+  const Seen& seen = S().seen;
+  if (exists != seen.exists) return false;
+  if (!exists) return true;
+  const struct stat& was = seen.st;
+  return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_mode == was.st_mode &&
+         now.st_size == was.st_size && now.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+         now.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
+}
+
+enum class Found { Nothing, Read, Refused };
+
+// Reads the registry's file as it is now and notes what identifies it. It must be a
+// plain file (a FIFO there would block the board for ever) and no link (the board's
+// files are its own, never another's read through a link); one that is not is Refused,
+// with *why saying what it is.
+Found ReadNow(std::string* text, std::string* why) {
+  Seen& seen = S().seen;
+  Forget(&seen);
+  int fd = board::OpenPlainFileAt(AT_FDCWD, FilePath().c_str(), O_RDONLY | O_NOFOLLOW, 0, why);
   if (fd < 0) {
-    if (errno != ENOENT)
-      std::fprintf(stderr, "board: cannot read %s: %s; the registry starts empty\n", FilePath().string().c_str(),
-                   why.c_str());
-    LoadText("");  // a fresh device: an empty registry
-    return;
+    if (errno == ENOENT) return Found::Nothing;
+    // Noted as it is, so that the note is not repeated while it stays so.
+    seen.exists = ::fstatat(AT_FDCWD, FilePath().c_str(), &seen.st, AT_SYMLINK_NOFOLLOW) == 0;
+    return Found::Refused;
   }
-  std::string text;
+  if (::fstat(fd, &seen.st) == 0) {  // before the read: an edit while it reads shows as a change later
+    seen.exists = true;
+    seen.fd = fd;
+  }
+  text->clear();
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -580,11 +612,155 @@ void Load() {
       std::fprintf(stderr, "board: cannot read %s: %s; what was read is used\n", FilePath().string().c_str(),
                    std::strerror(errno));
     if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
+    text->append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
-  LoadText(text);
+  if (seen.fd != fd) ::close(fd);
+  return Found::Read;
 }
+
+// Reads the registry's file when a session opens. One that cannot be read leaves the
+// registry empty, with a note; the next write replaces it.
+void Load() {
+  S().lockNoted = false;
+  std::string text, why;
+  Found found = ReadNow(&text, &why);
+  if (found == Found::Refused)
+    std::fprintf(stderr, "board: cannot read %s: %s; the registry starts empty\n", FilePath().string().c_str(),
+                 why.c_str());
+  LoadText(found == Found::Read ? text : "");  // nothing there: a fresh device, an empty registry
+}
+
+// Marks a key and everything below it deleted: their handles say so from now on.
+void MarkDeleted(Key* doomed) {
+  std::vector<Key*> stack{doomed};
+  while (!stack.empty()) {
+    Key* k = stack.back();
+    stack.pop_back();
+    k->deleted = true;
+    k->parent = nullptr;
+    for (auto& [n, c] : k->children) stack.push_back(c.get());
+  }
+}
+
+// Brings this program's keys up to `fresh`, what the file holds now, in place, so that
+// the keys its handles stand for stay those of the registry: values and comments become
+// the file's, a key the file no longer has is deleted (a volatile one, never in the
+// file, stays), a key only the file has is added.
+void Merge(Tree&& fresh) {
+  Tree& mine = S().tree;
+  struct Pair {
+    Key* mine;
+    Key* fresh;
+  };
+  std::vector<Pair> stack;
+  for (const auto& r : kRoots) stack.push_back({RootKey(r.hkey).get(), RootOf(fresh, r.hkey).get()});
+  while (!stack.empty()) {
+    auto [m, f] = stack.back();
+    stack.pop_back();
+    m->values = std::move(f->values);
+    m->notes = std::move(f->notes);
+    m->isVolatile = false;  // the file has it
+    for (auto it = m->children.begin(); it != m->children.end();) {
+      auto there = f->children.find(it->first);
+      if (there != f->children.end()) {
+        stack.push_back({it->second.get(), there->second.get()});
+        ++it;
+      } else if (it->second->isVolatile) {
+        ++it;
+      } else {
+        MarkDeleted(it->second.get());
+        it = m->children.erase(it);
+      }
+    }
+    for (auto& [lower, child] : f->children) {
+      if (m->children.count(lower)) continue;
+      child->parent = m;
+      m->children.emplace(lower, child);
+    }
+  }
+  mine.unread = std::move(fresh.unread);
+}
+
+// Reads the file again when it is not the one this program last read or wrote.
+void Refresh() {
+  struct stat now {};
+  bool exists = ::fstatat(AT_FDCWD, FilePath().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return;  // cannot tell: this program's copy stands
+  if (Unchanged(exists, now)) return;
+  std::string text, why;
+  if (ReadNow(&text, &why) == Found::Refused) {
+    std::fprintf(stderr, "board: cannot read %s: %s; this program's registry is written in its place\n",
+                 FilePath().string().c_str(), why.c_str());
+    return;
+  }
+  Tree fresh = EmptyTree();
+  Parse(text, &fresh, false);  // what it cannot read was reported when it was first read
+  Merge(std::move(fresh));
+}
+
+// The lock of the registry's file, held for the object's life so that the programs of
+// one board change it in turn. One that cannot be taken (a board folder this user
+// cannot write, say) is reported once; the change goes on without it.
+class FileLock {
+ public:
+  FileLock() {
+    std::string why;
+    std::string name = (board::BoardDir() / "registry.lock").string();
+    fd_ = board::OpenPlainFileAt(AT_FDCWD, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644, &why);
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      why = std::strerror(errno);
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ < 0 && !S().lockNoted) {
+      S().lockNoted = true;
+      std::fprintf(stderr, "board: cannot lock %s: %s; the registry is written without it\n", name.c_str(),
+                   why.c_str());
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// One change to the registry, made over what its file holds now: the lock is held for
+// the object's life, and this program's copy is brought up to the file before the
+// change is made. Save writes the whole registry, through a new file renamed into place.
+class Change {
+ public:
+  Change() { Refresh(); }
+
+  void Save() {
+    std::string text = Text();
+    std::string why;
+    int kept = -1;
+    int dir = ::open(board::BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || !ReplaceFileAt(dir, FilePath().filename().string(),
+                                  std::vector<uint8_t>(text.begin(), text.end()), &why, &kept)) {
+      std::fprintf(stderr, "board: cannot write %s: %s\n", FilePath().string().c_str(),
+                   dir < 0 ? "no board folder" : why.c_str());
+    } else {
+      Seen& seen = S().seen;
+      Forget(&seen);
+      if (::fstat(kept, &seen.st) == 0) {
+        seen.exists = true;
+        seen.fd = kept;
+      } else {
+        ::close(kept);  // unknown: the next change reads the file again
+      }
+    }
+    if (dir >= 0) ::close(dir);
+  }
+
+ private:
+  FileLock lock_;
+};
 
 std::shared_ptr<Key> Existing(HKEY root, std::u16string_view path) {
   auto r = RootKey(root);
@@ -650,11 +826,12 @@ std::optional<DWORD> ReadDword(HKEY root, std::u16string_view path, std::u16stri
 void Write(HKEY root, std::u16string_view path, std::u16string_view name, const Value& value) {
   auto r = RootKey(root);
   if (!r) return;
+  Change change;
   auto k = Descend(r, path, true, false, nullptr);
   if (!k) return;
   if (Value* old = FindValue(*k, name)) *old = value;
   else k->values.emplace_back(std::u16string(name), value);
-  Save();
+  change.Save();
 }
 
 void WriteString(HKEY root, std::u16string_view path, std::u16string_view name, std::u16string_view text) {
@@ -717,6 +894,7 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR 
   if (Unmapped(phkResult) || Unmapped(lpSubKey) || Unmapped(lpdwDisposition))
     return Trace(ERROR_NOACCESS, "RegCreateKeyExW", what);
   *phkResult = nullptr;
+  Change change;  // a key made over what the file holds now
   LONG error;
   auto base = KeyOf(hKey, &error);
   if (!base) return Trace(error, "RegCreateKeyExW", what);
@@ -725,7 +903,7 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR 
   if (!key) return Trace(ERROR_INVALID_PARAMETER, "RegCreateKeyExW", what);  // too deep, or a name too long
   *phkResult = static_cast<HKEY>(kernel::AddHandle(std::make_shared<KeyObject>(key)));
   if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  if (created) Save();
+  if (created) change.Save();
   board::trace::Log("reg", "RegCreateKeyExW %s -> ERROR_SUCCESS %s %p", what.c_str(),
                     created ? "created" : "opened", static_cast<void*>(*phkResult));
   return ERROR_SUCCESS;
@@ -770,9 +948,12 @@ LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD
     return Trace(ERROR_INVALID_PARAMETER, "RegSetValueExW", what);
   Value v{dwType, std::vector<uint8_t>(lpData, lpData + cbData)};
   Terminate(&v);
+  std::optional<Change> change;
+  if (!key->isVolatile) change.emplace();  // a value kept in the file is set over what the file holds now
+  if (key->deleted) return Trace(ERROR_KEY_DELETED, "RegSetValueExW", what);  // by another program meanwhile
   if (Value* old = FindValue(*key, name)) *old = v;
   else key->values.emplace_back(std::u16string(name), v);
-  if (!key->isVolatile) Save();
+  if (change) change->Save();
   return Trace(ERROR_SUCCESS, "RegSetValueExW", what);
 }
 
@@ -813,10 +994,13 @@ LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   if (!key) return Trace(error, "RegDeleteValueW", what);
   if (Unmapped(lpValueName)) return Trace(ERROR_NOACCESS, "RegDeleteValueW", what);
   std::u16string_view name = kernel::Wide(lpValueName);
+  std::optional<Change> change;
+  if (!key->isVolatile) change.emplace();
+  if (key->deleted) return Trace(ERROR_KEY_DELETED, "RegDeleteValueW", what);
   for (auto it = key->values.begin(); it != key->values.end(); ++it) {
     if (kernel::EqualsNoCase(it->first, name)) {
       key->values.erase(it);
-      if (!key->isVolatile) Save();
+      if (change) change->Save();
       return Trace(ERROR_SUCCESS, "RegDeleteValueW", what);
     }
   }
@@ -829,6 +1013,7 @@ LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   DWORD code;
   std::string what = KeyText(hKey, lpSubKey);
   if (kernel::Enter("RegDeleteKeyW", &code)) return Trace(code, "RegDeleteKeyW", what);
+  Change change;
   LONG error;
   auto base = KeyOf(hKey, &error);
   if (!base) return Trace(error, "RegDeleteKeyW", what);
@@ -838,16 +1023,9 @@ LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   if (!doomed->parent) return Trace(ERROR_ACCESS_DENIED, "RegDeleteKeyW", what);  // a root stays
   if (!lpSubKey) return Trace(ERROR_INVALID_PARAMETER, "RegDeleteKeyW", what);  // only "" names the key itself
   Key* parent = doomed->parent;
-  std::vector<Key*> stack{doomed.get()};
-  while (!stack.empty()) {
-    Key* k = stack.back();
-    stack.pop_back();
-    k->deleted = true;
-    k->parent = nullptr;
-    for (auto& [n, c] : k->children) stack.push_back(c.get());
-  }
+  MarkDeleted(doomed.get());
   parent->children.erase(kernel::LowerAscii(doomed->name));
-  Save();
+  change.Save();
   return Trace(ERROR_SUCCESS, "RegDeleteKeyW", what);
 }
 
