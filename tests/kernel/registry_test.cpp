@@ -383,7 +383,8 @@ TEST_F(Registry, UnreadLinesAreKept) {
 
 // A link at the registry's name is refused as a FIFO there is: nothing is read through
 // it, and the board's next write replaces it with what the program has, never written
-// through it nor through a link at a temporary name beside it.
+// through it nor through a link at a temporary name beside it. A link at the lock's
+// name is not followed either: the change is written without the lock.
 TEST_F(Registry, ALinkAtTheFileIsNeitherReadNorWrittenThrough) {
   namespace fs = std::filesystem;
   const std::string planted = "[HKEY_LOCAL_MACHINE\\Planted]\n\"Value\"=dword:00000001\n";
@@ -404,15 +405,16 @@ TEST_F(Registry, ALinkAtTheFileIsNeitherReadNorWrittenThrough) {
   for (const auto& c : cases) {
     ASSERT_TRUE(testing_support::WriteFile(c.target, planted)) << c.what;
     fs::remove(file);
+    fs::remove(file.parent_path() / "registry.lock");
     if (c.midSession) {
       OpenBoard();
       kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Before", u"Value", 1);
     }
     fs::remove(file);
     fs::create_symlink(c.target, file);
-    for (const char* temp : {"registry.txt.new", "registry.txt.tmp"}) {
-      fs::remove(file.parent_path() / temp);
-      fs::create_symlink(c.target, file.parent_path() / temp);
+    for (const char* other : {"registry.txt.new", "registry.txt.tmp", "registry.lock"}) {
+      fs::remove(file.parent_path() / other);
+      fs::create_symlink(c.target, file.parent_path() / other);
     }
     testing::internal::CaptureStderr();
     if (!c.midSession) OpenBoard();
@@ -420,6 +422,9 @@ TEST_F(Registry, ALinkAtTheFileIsNeitherReadNorWrittenThrough) {
     kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value", 7);
     std::string notes = testing::internal::GetCapturedStderr();
     EXPECT_NE(notes.find(c.note), std::string::npos) << c.what << "\n" << notes;
+    EXPECT_NE(notes.find("registry.lock: a link, not a plain file; the registry is written without it"),
+              std::string::npos)
+        << c.what << "\n" << notes;
     EXPECT_EQ(testing_support::ReadFile(c.target), planted) << c.what;
     EXPECT_FALSE(fs::is_symlink(file)) << c.what;
     EXPECT_EQ(testing_support::ReadFile(file).find("Planted"), std::string::npos) << c.what;
@@ -475,11 +480,13 @@ TEST_F(Registry, AnotherProgramsChangesSurviveThisOnesWrite) {
   // A person's edit in place of the file this program wrote last, and its next change.
   {
     std::ofstream edit(kernel::registry::FilePath(), std::ios::app);
-    edit << "[HKEY_LOCAL_MACHINE\\Edited]\n\"ByHand\"=dword:00000007\n[HKEY_NOWHERE\\ByHand]\n";
+    edit << "[HKEY_LOCAL_MACHINE\\Edited]\n\"ByHand\"=dword:00000007\n[HKEY_NOWHERE\\ByHand]\n"
+            "[HKEY_LOCAL_MACHINE\\Mine]\n; noted by hand\n";
   }
   WriteDword(HKEY_LOCAL_MACHINE, u"Mine", u"Later", 8);
-  EXPECT_NE(testing_support::ReadFile(kernel::registry::FilePath()).find("\n[HKEY_NOWHERE\\ByHand]\n"),
-            std::string::npos);
+  std::string file = testing_support::ReadFile(kernel::registry::FilePath());
+  EXPECT_NE(file.find("\n[HKEY_NOWHERE\\ByHand]\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"Later\"=dword:00000008\n; noted by hand\n"), std::string::npos) << file;
   struct Case {
     const char16_t* key;
     const char16_t* name;
@@ -583,15 +590,16 @@ TEST_F(Registry, CommentsStayWhereTheyStand) {
                                          "  ; about B, indented\n"
                                          "\"B\"=dword:00000002\n"
                                          "; closing note\n"
-                                         "[HKEY_LOCAL_MACHINE\\Gone]\n"
-                                         "\"Old\"=dword:00000001\n"
-                                         "; about Next\n"
-                                         "\"Next\"=dword:00000002\n"
                                          "[HKEY_CURRENT_USER]\n"
                                          "; a root's own note\n"
                                          "[HKEY_NOWHERE\\X]\n"
                                          "; under a section the board cannot read\n"
-                                         "junk\n"));
+                                         "junk\n"
+                                         "[HKEY_LOCAL_MACHINE\\Gone]\n"
+                                         "\"Old\"=dword:00000001\n"
+                                         "; about Next\n"
+                                         "\"Next\"=dword:00000002\n"
+                                         "; the file's last line\n"));
   testing::internal::CaptureStderr();
   OpenBoard();
   std::string notes = testing::internal::GetCapturedStderr();
@@ -626,7 +634,9 @@ TEST_F(Registry, CommentsStayWhereTheyStand) {
                         "; closing note\n"),
               std::string::npos)
         << s;
-    EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\Gone]\n\"Old\"=dword:00000001\n; about Next\n"), std::string::npos) << s;
+    EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\Gone]\n\"Old\"=dword:00000001\n; about Next\n; the file's last line\n"),
+              std::string::npos)
+        << s;
     EXPECT_NE(file.find("[HKEY_NOWHERE\\X]\n; under a section the board cannot read\njunk\n"), std::string::npos) << s;
     for (const char* once : {"; my own note", "; about A", "; closing note", "; under a section", "; The board's",
                              "; Lines the board could not read"})
