@@ -1,4 +1,5 @@
-// The registry: Win32 results and sizes, and persistence from one session to the next.
+// The registry: Win32 results and sizes, persistence from one session to the next, and
+// the file shared by the programs of one board.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
