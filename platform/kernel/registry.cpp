@@ -1,7 +1,11 @@
 // The registry: keys under the four roots, values of any type, case-insensitive names.
 //
-// It persists in BOARD_DIR/registry.txt, rewritten after every change and read when a
-// session opens. The file is text, one section per key:
+// It persists in BOARD_DIR/registry.txt, read when a session opens. Programs on one
+// board share it: each change is made under the file's lock (BOARD_DIR/registry.lock)
+// over what the file holds then, read again when another program (or a person) changed
+// it since, and the whole file written anew. Reads use this program's copy, so a program
+// sees another's change when it next changes something. The file is text, one section
+// per key:
 //
 //   [HKEY_LOCAL_MACHINE\Drivers\BCE]
 //   "Dll"=sz:"bc_example.dll"
@@ -16,10 +20,14 @@
 // Keys nest at most 16 deep below their root and names are at most 255 characters, as
 // on the device; so every walk over the tree is bounded. A line of the file the board
 // cannot read is reported on standard error and kept as it was: the next write puts it
-// back (after the keys, under its section), so nothing a person wrote is lost.
+// back (after the keys, under its section), so nothing a person wrote is lost. A comment
+// (a line whose first non-blank is ';') stays where it stands: at the top, or in its
+// section before the value it preceded (at the section's end when that value goes).
 #include "kernel/registry.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +35,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -46,6 +55,13 @@ namespace {
 constexpr size_t kMaxDepth = 16;       // keys below a root
 constexpr size_t kMaxNameLength = 255;  // key and value names
 
+// A comment line of a key's section, kept before the value it preceded or at the end.
+struct Note {
+  std::string line;
+  bool atEnd = true;
+  std::u16string before;  // the lower-case name of that value
+};
+
 struct Key {
   std::u16string name;
   Key* parent = nullptr;              // null for a root and for a deleted key
@@ -53,12 +69,13 @@ struct Key {
   size_t depth = 0;                   // 0 for a root
   std::map<std::u16string, std::shared_ptr<Key>> children;  // by lower-case name
   Values values;
+  std::vector<Note> notes;
   bool isVolatile = false;
   bool deleted = false;
 };
 
 // Lines of the file that could not be read, with the section they stood under ("" for
-// lines before the first section), to be written back as they were.
+// lines before the first section, comments among them), to be written back as they were.
 struct Unread {
   std::string section;
   std::vector<std::string> lines;
@@ -77,9 +94,26 @@ const Root kRoots[] = {
     {HKEY_USERS, "HKEY_USERS", "HKU"},
 };
 
-struct State {
+// The keys under each root, and what else the file held.
+struct Tree {
   std::map<uintptr_t, std::shared_ptr<Key>> roots;
   std::vector<Unread> unread;
+};
+
+// What identifies the file as this program last read or wrote it. A plain file stays
+// open meanwhile, so that its inode number cannot pass to another file: another
+// program's write is a new file renamed into place (another inode), and an edit in
+// place changes the size or the times.
+struct Seen {
+  bool exists = false;
+  struct stat st {};
+  int fd = -1;
+};
+
+struct State {
+  Tree tree;
+  Seen seen;
+  bool lockNoted = false;  // a lock that could not be taken is reported once a session
 };
 
 State& S() {
@@ -95,14 +129,14 @@ class KeyObject : public KernelObject {
   std::shared_ptr<Key> key;
 };
 
-void ClearRoots() {
-  auto& s = S();
-  s.roots.clear();
+Tree EmptyTree() {
+  Tree t;
   for (const auto& r : kRoots) {
     auto k = std::make_shared<Key>();
     k->rootName = r.shortName;
-    s.roots[reinterpret_cast<uintptr_t>(r.hkey)] = k;
+    t.roots[reinterpret_cast<uintptr_t>(r.hkey)] = k;
   }
+  return t;
 }
 
 std::vector<std::u16string> SplitPath(std::u16string_view path) {
@@ -134,11 +168,15 @@ bool WithinBounds(const Key& from, const std::vector<std::u16string>& parts) {
   return true;
 }
 
+std::shared_ptr<Key> RootOf(const Tree& tree, HKEY root) {
+  auto it = tree.roots.find(reinterpret_cast<uintptr_t>(root));
+  return it == tree.roots.end() ? nullptr : it->second;
+}
+
 std::shared_ptr<Key> RootKey(HKEY root) {
-  auto& s = S();
-  if (s.roots.empty()) ClearRoots();
-  auto it = s.roots.find(reinterpret_cast<uintptr_t>(root));
-  return it == s.roots.end() ? nullptr : it->second;
+  auto& tree = S().tree;
+  if (tree.roots.empty()) tree = EmptyTree();
+  return RootOf(tree, root);
 }
 
 // The key a handle stands for: a root or an open key. Sets *error otherwise.
@@ -282,6 +320,25 @@ std::string ValueLine(const std::u16string& name, const Value& v) {
   return out;
 }
 
+// A key's values, each after the comments that preceded it; then the comments of its end
+// and those whose value is gone.
+void WriteValues(std::ostream& out, const Key& key) {
+  if (key.notes.empty()) {
+    for (const auto& [name, v] : key.values) out << ValueLine(name, v) << "\n";
+    return;
+  }
+  std::unordered_map<std::u16string, std::vector<const Note*>> before;  // by the value's lower-case name
+  for (const auto& [name, v] : key.values) before.try_emplace(LowerAscii(name));
+  for (const auto& note : key.notes)
+    if (auto it = before.find(note.before); !note.atEnd && it != before.end()) it->second.push_back(&note);
+  for (const auto& [name, v] : key.values) {
+    for (const Note* note : before[LowerAscii(name)]) out << note->line << "\n";
+    out << ValueLine(name, v) << "\n";
+  }
+  for (const auto& note : key.notes)
+    if (note.atEnd || !before.count(note.before)) out << note.line << "\n";
+}
+
 // Writes a root's keys depth first, in name order, with a stack of its own.
 void WriteTree(std::ostream& out, const char* rootName, const Key& root) {
   struct Item {
@@ -294,23 +351,13 @@ void WriteTree(std::ostream& out, const char* rootName, const Key& root) {
     stack.pop_back();
     const Key& key = *item.key;
     if (key.isVolatile) continue;
-    if (key.parent || !key.values.empty()) {
+    if (key.parent || !key.values.empty() || !key.notes.empty()) {
       out << "\n[" << item.section << "]\n";
-      for (const auto& [name, v] : key.values) out << ValueLine(name, v) << "\n";
+      WriteValues(out, key);
     }
     for (auto c = key.children.rbegin(); c != key.children.rend(); ++c)
       stack.push_back({c->second.get(), item.section + "\\" + Utf16ToUtf8(c->second->name)});
   }
-}
-
-void Save() {
-  std::string text = Text();
-  std::string why;
-  int dir = ::open(board::BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || !ReplaceFileAt(dir, FilePath().filename().string(), std::vector<uint8_t>(text.begin(), text.end()), &why))
-    std::fprintf(stderr, "board: cannot write %s: %s\n", FilePath().string().c_str(),
-                 dir < 0 ? "no board folder" : why.c_str());
-  if (dir >= 0) ::close(dir);
 }
 
 bool ParseValue(const std::string& text, Value* v) {
@@ -365,12 +412,26 @@ bool IsUtf8(std::string_view text) {
   return !bad;
 }
 
-}  // namespace
+// The board's own comments, written afresh at every write: not kept as a person's.
+const char* const kHeading[] = {
+    "; The board's registry: one [ROOT\\path] section per key, then its values",
+    "; (\"name\"=sz:\"text\" | expand_sz:\"text\" | dword:hhhhhhhh | hex(TYPE):bytes; @ is the default value).",
+};
+const char kUnreadHeading[] = "; Lines the board could not read, kept as they were:";
 
-void LoadText(const std::string& text) {
-  ClearRoots();
-  auto& unread = S().unread;
-  unread.clear();
+bool IsComment(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t");
+  return first != std::string::npos && line[first] == ';';
+}
+
+bool IsBoardsComment(const std::string& line) {
+  return line == kHeading[0] || line == kHeading[1] || line == kUnreadHeading;
+}
+
+// Reads a registry file's text into `tree`, an empty one; with `report`, the lines it
+// cannot read are reported on standard error.
+void Parse(const std::string& text, Tree* tree, bool report) {
+  auto& unread = tree->unread;
   std::istringstream in(text);
   std::shared_ptr<Key> current;
   std::string section;  // the section line the lines below belong to
@@ -379,17 +440,34 @@ void LoadText(const std::string& text) {
   // Where each value read so far stands in its key, by lower-case name: a key of many
   // values loads in linear time.
   std::unordered_map<const Key*, std::unordered_map<std::u16string, size_t>> places;
-  auto keep = [&](const std::string& line, const char* what) {
-    std::fprintf(stderr, "board: %s:%d: %s; the line is kept as it was\n", FilePath().string().c_str(), lineNo,
-                 what);
+  auto keepQuietly = [&](const std::string& line) {
     if (unread.empty() || unread.back().section != section) unread.push_back({section, {}});
     if (!line.empty()) unread.back().lines.push_back(line);
+  };
+  auto keep = [&](const std::string& line, const char* what) {
+    if (report)
+      std::fprintf(stderr, "board: %s:%d: %s; the line is kept as it was\n", FilePath().string().c_str(), lineNo,
+                   what);
+    keepQuietly(line);
+  };
+  // Comments read in a key's section that wait for the value they stand before.
+  std::vector<std::string> pending;
+  auto settle = [&](const std::u16string* value) {
+    for (auto& line : pending)
+      current->notes.push_back({std::move(line), value == nullptr, value ? LowerAscii(*value) : u""});
+    pending.clear();
   };
   for (std::string line; std::getline(in, line);) {
     ++lineNo;
     while (!line.empty() && line.back() == '\r') line.pop_back();  // a file saved with CRLF, or stray CRs
-    if (line.empty() || line[0] == ';') continue;
+    if (line.empty() || IsBoardsComment(line)) continue;
+    if (IsComment(line)) {
+      if (current) pending.push_back(line);
+      else keepQuietly(line);  // at the top, or in a section that could not be read
+      continue;
+    }
     if (line[0] == '[') {
+      if (current) settle(nullptr);
       current = nullptr;
       section = line;
       sectionUnread = true;
@@ -406,7 +484,7 @@ void LoadText(const std::string& text) {
       std::u16string rootName = path.substr(0, slash);
       std::shared_ptr<Key> root;
       for (const auto& r : kRoots)
-        if (EqualsNoCase(rootName, Utf8ToUtf16(r.name))) root = RootKey(r.hkey);
+        if (EqualsNoCase(rootName, Utf8ToUtf16(r.name))) root = RootOf(*tree, r.hkey);
       if (!root) {
         keep("", "unknown root key");
         continue;
@@ -451,17 +529,26 @@ void LoadText(const std::string& text) {
       keep(line, "bad value");
       continue;
     }
+    settle(&name);
     auto [at, added] = places[current.get()].try_emplace(LowerAscii(name), current->values.size());
     if (added) current->values.emplace_back(name, v);
     else current->values[at->second].second = v;
   }
+  if (current) settle(nullptr);
+}
+
+}  // namespace
+
+void LoadText(const std::string& text) {
+  Tree tree = EmptyTree();
+  Parse(text, &tree, true);
+  S().tree = std::move(tree);
 }
 
 std::string Text() {
   std::ostringstream out;
-  out << "; The board's registry: one [ROOT\\path] section per key, then its values\n"
-         "; (\"name\"=sz:\"text\" | expand_sz:\"text\" | dword:hhhhhhhh | hex(TYPE):bytes; @ is the default value).\n";
-  const auto& unread = S().unread;
+  out << kHeading[0] << "\n" << kHeading[1] << "\n";
+  const auto& unread = S().tree.unread;
   for (const auto& u : unread)
     if (u.section.empty())
       for (const auto& line : u.lines) out << line << "\n";
@@ -469,7 +556,7 @@ std::string Text() {
   bool noted = false;
   for (const auto& u : unread) {
     if (u.section.empty()) continue;
-    if (!noted) out << "\n; Lines the board could not read, kept as they were:\n";
+    if (!noted) out << "\n" << kUnreadHeading << "\n";
     noted = true;
     out << "\n" << u.section << "\n";
     for (const auto& line : u.lines) out << line << "\n";
@@ -479,19 +566,44 @@ std::string Text() {
 
 namespace {
 
-// Reads the registry's file, which must be a plain file (a FIFO there would block the
-// board for ever). One that cannot be read leaves the registry empty, with a note.
-void Load() {
-  std::string why;
-  int fd = board::OpenPlainFileAt(AT_FDCWD, FilePath().c_str(), O_RDONLY, 0, &why);
+void Forget(Seen* seen) {
+  if (seen->fd >= 0) ::close(seen->fd);
+  *seen = Seen{};
+}
+
+// Whether the file is still the one this program last read or wrote.
+bool Unchanged(bool exists, const struct stat& now) {
+  const Seen& seen = S().seen;
+  if (exists != seen.exists) return false;
+  if (!exists) return true;
+  const struct stat& was = seen.st;
+  return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_mode == was.st_mode &&
+         now.st_size == was.st_size && now.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+         now.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
+}
+
+enum class Found { Nothing, Read, Refused };
+
+// Reads the registry's file as it is now and notes what identifies it. It must be a
+// plain file (a FIFO there would block the board for ever) and no link (the board's
+// files are its own, never another's read through a link); one that is not is Refused,
+// with *why saying what it is.
+Found ReadNow(std::string* text, std::string* why) {
+  Seen& seen = S().seen;
+  Forget(&seen);
+  int fd = board::OpenPlainFileAt(AT_FDCWD, FilePath().c_str(), O_RDONLY | O_NOFOLLOW, 0, why);
   if (fd < 0) {
-    if (errno != ENOENT)
-      std::fprintf(stderr, "board: cannot read %s: %s; the registry starts empty\n", FilePath().string().c_str(),
-                   why.c_str());
-    LoadText("");  // a fresh device: an empty registry
-    return;
+    if (errno == ENOENT) return Found::Nothing;
+    // Noted as it is, so that the note is not repeated while it stays so.
+    seen.exists = ::fstatat(AT_FDCWD, FilePath().c_str(), &seen.st, AT_SYMLINK_NOFOLLOW) == 0;
+    return Found::Refused;
   }
-  std::string text;
+  if (::fstat(fd, &seen.st) == 0) {  // before the read: an edit while it reads shows as a change later
+    seen.exists = true;
+    seen.fd = fd;
+  }
+  text->clear();
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -500,11 +612,155 @@ void Load() {
       std::fprintf(stderr, "board: cannot read %s: %s; what was read is used\n", FilePath().string().c_str(),
                    std::strerror(errno));
     if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
+    text->append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
-  LoadText(text);
+  if (seen.fd != fd) ::close(fd);
+  return Found::Read;
 }
+
+// Reads the registry's file when a session opens. One that cannot be read leaves the
+// registry empty, with a note; the next write replaces it.
+void Load() {
+  S().lockNoted = false;
+  std::string text, why;
+  Found found = ReadNow(&text, &why);
+  if (found == Found::Refused)
+    std::fprintf(stderr, "board: cannot read %s: %s; the registry starts empty\n", FilePath().string().c_str(),
+                 why.c_str());
+  LoadText(found == Found::Read ? text : "");  // nothing there: a fresh device, an empty registry
+}
+
+// Marks a key and everything below it deleted: their handles say so from now on.
+void MarkDeleted(Key* doomed) {
+  std::vector<Key*> stack{doomed};
+  while (!stack.empty()) {
+    Key* k = stack.back();
+    stack.pop_back();
+    k->deleted = true;
+    k->parent = nullptr;
+    for (auto& [n, c] : k->children) stack.push_back(c.get());
+  }
+}
+
+// Brings this program's keys up to `fresh`, what the file holds now, in place, so that
+// the keys its handles stand for stay those of the registry: values and comments become
+// the file's, a key the file no longer has is deleted (a volatile one, never in the
+// file, stays), a key only the file has is added.
+void Merge(Tree&& fresh) {
+  Tree& mine = S().tree;
+  struct Pair {
+    Key* mine;
+    Key* fresh;
+  };
+  std::vector<Pair> stack;
+  for (const auto& r : kRoots) stack.push_back({RootKey(r.hkey).get(), RootOf(fresh, r.hkey).get()});
+  while (!stack.empty()) {
+    auto [m, f] = stack.back();
+    stack.pop_back();
+    m->values = std::move(f->values);
+    m->notes = std::move(f->notes);
+    m->isVolatile = false;  // the file has it
+    for (auto it = m->children.begin(); it != m->children.end();) {
+      auto there = f->children.find(it->first);
+      if (there != f->children.end()) {
+        stack.push_back({it->second.get(), there->second.get()});
+        ++it;
+      } else if (it->second->isVolatile) {
+        ++it;
+      } else {
+        MarkDeleted(it->second.get());
+        it = m->children.erase(it);
+      }
+    }
+    for (auto& [lower, child] : f->children) {
+      if (m->children.count(lower)) continue;
+      child->parent = m;
+      m->children.emplace(lower, child);
+    }
+  }
+  mine.unread = std::move(fresh.unread);
+}
+
+// Reads the file again when it is not the one this program last read or wrote.
+void Refresh() {
+  struct stat now {};
+  bool exists = ::fstatat(AT_FDCWD, FilePath().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return;  // cannot tell: this program's copy stands
+  if (Unchanged(exists, now)) return;
+  std::string text, why;
+  if (ReadNow(&text, &why) == Found::Refused) {
+    std::fprintf(stderr, "board: cannot read %s: %s; this program's registry is written in its place\n",
+                 FilePath().string().c_str(), why.c_str());
+    return;
+  }
+  Tree fresh = EmptyTree();
+  Parse(text, &fresh, false);  // what it cannot read was reported when it was first read
+  Merge(std::move(fresh));
+}
+
+// The lock of the registry's file, held for the object's life so that the programs of
+// one board change it in turn. One that cannot be taken (a board folder this user
+// cannot write, say) is reported once; the change goes on without it.
+class FileLock {
+ public:
+  FileLock() {
+    std::string why;
+    std::string name = (board::BoardDir() / "registry.lock").string();
+    fd_ = board::OpenPlainFileAt(AT_FDCWD, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644, &why);
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      why = std::strerror(errno);
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ < 0 && !S().lockNoted) {
+      S().lockNoted = true;
+      std::fprintf(stderr, "board: cannot lock %s: %s; the registry is written without it\n", name.c_str(),
+                   why.c_str());
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// One change to the registry, made over what its file holds now: the lock is held for
+// the object's life, and this program's copy is brought up to the file before the
+// change is made. Save writes the whole registry, through a new file renamed into place.
+class Change {
+ public:
+  Change() { Refresh(); }
+
+  void Save() {
+    std::string text = Text();
+    std::string why;
+    int kept = -1;
+    int dir = ::open(board::BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || !ReplaceFileAt(dir, FilePath().filename().string(),
+                                  std::vector<uint8_t>(text.begin(), text.end()), &why, &kept)) {
+      std::fprintf(stderr, "board: cannot write %s: %s\n", FilePath().string().c_str(),
+                   dir < 0 ? "no board folder" : why.c_str());
+    } else {
+      Seen& seen = S().seen;
+      Forget(&seen);
+      if (::fstat(kept, &seen.st) == 0) {
+        seen.exists = true;
+        seen.fd = kept;
+      } else {
+        ::close(kept);  // unknown: the next change reads the file again
+      }
+    }
+    if (dir >= 0) ::close(dir);
+  }
+
+ private:
+  FileLock lock_;
+};
 
 std::shared_ptr<Key> Existing(HKEY root, std::u16string_view path) {
   auto r = RootKey(root);
@@ -570,11 +826,12 @@ std::optional<DWORD> ReadDword(HKEY root, std::u16string_view path, std::u16stri
 void Write(HKEY root, std::u16string_view path, std::u16string_view name, const Value& value) {
   auto r = RootKey(root);
   if (!r) return;
+  Change change;
   auto k = Descend(r, path, true, false, nullptr);
   if (!k) return;
   if (Value* old = FindValue(*k, name)) *old = value;
   else k->values.emplace_back(std::u16string(name), value);
-  Save();
+  change.Save();
 }
 
 void WriteString(HKEY root, std::u16string_view path, std::u16string_view name, std::u16string_view text) {
@@ -637,6 +894,7 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR 
   if (Unmapped(phkResult) || Unmapped(lpSubKey) || Unmapped(lpdwDisposition))
     return Trace(ERROR_NOACCESS, "RegCreateKeyExW", what);
   *phkResult = nullptr;
+  Change change;  // a key made over what the file holds now
   LONG error;
   auto base = KeyOf(hKey, &error);
   if (!base) return Trace(error, "RegCreateKeyExW", what);
@@ -645,7 +903,7 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR 
   if (!key) return Trace(ERROR_INVALID_PARAMETER, "RegCreateKeyExW", what);  // too deep, or a name too long
   *phkResult = static_cast<HKEY>(kernel::AddHandle(std::make_shared<KeyObject>(key)));
   if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  if (created) Save();
+  if (created) change.Save();
   board::trace::Log("reg", "RegCreateKeyExW %s -> ERROR_SUCCESS %s %p", what.c_str(),
                     created ? "created" : "opened", static_cast<void*>(*phkResult));
   return ERROR_SUCCESS;
@@ -690,9 +948,12 @@ LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD
     return Trace(ERROR_INVALID_PARAMETER, "RegSetValueExW", what);
   Value v{dwType, std::vector<uint8_t>(lpData, lpData + cbData)};
   Terminate(&v);
+  std::optional<Change> change;
+  if (!key->isVolatile) change.emplace();  // a value kept in the file is set over what the file holds now
+  if (key->deleted) return Trace(ERROR_KEY_DELETED, "RegSetValueExW", what);  // by another program meanwhile
   if (Value* old = FindValue(*key, name)) *old = v;
   else key->values.emplace_back(std::u16string(name), v);
-  if (!key->isVolatile) Save();
+  if (change) change->Save();
   return Trace(ERROR_SUCCESS, "RegSetValueExW", what);
 }
 
@@ -733,10 +994,13 @@ LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   if (!key) return Trace(error, "RegDeleteValueW", what);
   if (Unmapped(lpValueName)) return Trace(ERROR_NOACCESS, "RegDeleteValueW", what);
   std::u16string_view name = kernel::Wide(lpValueName);
+  std::optional<Change> change;
+  if (!key->isVolatile) change.emplace();
+  if (key->deleted) return Trace(ERROR_KEY_DELETED, "RegDeleteValueW", what);
   for (auto it = key->values.begin(); it != key->values.end(); ++it) {
     if (kernel::EqualsNoCase(it->first, name)) {
       key->values.erase(it);
-      if (!key->isVolatile) Save();
+      if (change) change->Save();
       return Trace(ERROR_SUCCESS, "RegDeleteValueW", what);
     }
   }
@@ -749,6 +1013,7 @@ LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   DWORD code;
   std::string what = KeyText(hKey, lpSubKey);
   if (kernel::Enter("RegDeleteKeyW", &code)) return Trace(code, "RegDeleteKeyW", what);
+  Change change;
   LONG error;
   auto base = KeyOf(hKey, &error);
   if (!base) return Trace(error, "RegDeleteKeyW", what);
@@ -758,16 +1023,9 @@ LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   if (!doomed->parent) return Trace(ERROR_ACCESS_DENIED, "RegDeleteKeyW", what);  // a root stays
   if (!lpSubKey) return Trace(ERROR_INVALID_PARAMETER, "RegDeleteKeyW", what);  // only "" names the key itself
   Key* parent = doomed->parent;
-  std::vector<Key*> stack{doomed.get()};
-  while (!stack.empty()) {
-    Key* k = stack.back();
-    stack.pop_back();
-    k->deleted = true;
-    k->parent = nullptr;
-    for (auto& [n, c] : k->children) stack.push_back(c.get());
-  }
+  MarkDeleted(doomed.get());
   parent->children.erase(kernel::LowerAscii(doomed->name));
-  Save();
+  change.Save();
   return Trace(ERROR_SUCCESS, "RegDeleteKeyW", what);
 }
 

@@ -52,7 +52,8 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-bool ReplaceFileAt(int dirFd, const std::string& name, const std::vector<uint8_t>& bytes, std::string* why) {
+bool ReplaceFileAt(int dirFd, const std::string& name, const std::vector<uint8_t>& bytes, std::string* why,
+                   int* kept) {
   static unsigned counter = 0;
   std::string temp;
   int fd = -1;
@@ -67,18 +68,23 @@ bool ReplaceFileAt(int dirFd, const std::string& name, const std::vector<uint8_t
   }
   bool written = WriteAll(fd, bytes);
   int e = errno;
+  int keep = written && kept ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   if (::close(fd) != 0 && written) written = false, e = errno;
+  if (written && kept && keep < 0) written = false, e = errno;
   if (!written) {
+    if (keep >= 0) ::close(keep);
     ::unlinkat(dirFd, temp.c_str(), 0);
     *why = "cannot write " + temp + ": " + std::strerror(e);
     return false;
   }
   if (::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
     e = errno;
+    if (keep >= 0) ::close(keep);
     ::unlinkat(dirFd, temp.c_str(), 0);
     *why = "cannot replace " + name + ": " + std::strerror(e);
     return false;
   }
+  if (kept) *kept = keep;
   return true;
 }
 

@@ -1,15 +1,21 @@
-// The registry: Win32 results and sizes, and persistence from one session to the next.
+// The registry: Win32 results and sizes, persistence from one session to the next, and
+// the file shared by the programs of one board.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <windows.h>
 
 #include "board/faults.h"
 #include "kernel/registry.h"
+#include "kernel/strings.h"
 #include "board/session.h"
 #include "support/board_fixture.h"
 #include "support/run_program.h"
@@ -376,22 +382,270 @@ TEST_F(Registry, UnreadLinesAreKept) {
   }
 }
 
-// The registry's file is replaced, never written through a link at its name or at a
-// temporary name beside it.
-TEST_F(Registry, SavingFollowsNoLink) {
+// A link at the registry's name is refused as a FIFO there is: nothing is read through
+// it, and the board's next write replaces it with what the program has, never written
+// through it nor through a link at a temporary name beside it. A link at the lock's
+// name is not followed either: the change is written without the lock.
+TEST_F(Registry, ALinkAtTheFileIsNeitherReadNorWrittenThrough) {
   namespace fs = std::filesystem;
-  fs::path outside = testing_support::FreshDir("registry_outside") / "target.txt";
-  std::ofstream(outside) << "untouched";
+  const std::string planted = "[HKEY_LOCAL_MACHINE\\Planted]\n\"Value\"=dword:00000001\n";
   fs::path file = kernel::registry::FilePath();
-  fs::remove(file);
-  fs::create_symlink(outside, file);
-  for (const char* temp : {"registry.txt.new", "registry.txt.tmp"})
-    fs::create_symlink(outside, file.parent_path() / temp);
-  kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value", 7);
-  EXPECT_EQ(testing_support::ReadFile(outside), "untouched");
-  EXPECT_FALSE(fs::is_symlink(file));
+  struct Case {
+    const char* what;
+    fs::path target;
+    bool midSession;  // planted after the program read the file and wrote to it
+    const char* note;
+  } cases[] = {
+      {"a file outside the board's folder", testing_support::FreshDir("registry_outside") / "target.txt", false,
+       "registry.txt: a link, not a plain file; the registry starts empty"},
+      {"a file inside the board's folder", file.parent_path() / "fs" / "target.txt", false,
+       "registry.txt: a link, not a plain file; the registry starts empty"},
+      {"planted while the program runs", testing_support::FreshDir("registry_outside") / "target.txt", true,
+       "registry.txt: a link, not a plain file; this program's registry is written in its place"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(testing_support::WriteFile(c.target, planted)) << c.what;
+    fs::remove(file);
+    fs::remove(file.parent_path() / "registry.lock");
+    if (c.midSession) {
+      OpenBoard();
+      kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Before", u"Value", 1);
+    }
+    fs::remove(file);
+    fs::create_symlink(c.target, file);
+    for (const char* other : {"registry.txt.new", "registry.txt.tmp", "registry.lock"}) {
+      fs::remove(file.parent_path() / other);
+      fs::create_symlink(c.target, file.parent_path() / other);
+    }
+    testing::internal::CaptureStderr();
+    if (!c.midSession) OpenBoard();
+    EXPECT_FALSE(kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, u"Planted", nullptr)) << c.what;
+    kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value", 7);
+    std::string notes = testing::internal::GetCapturedStderr();
+    EXPECT_NE(notes.find(c.note), std::string::npos) << c.what << "\n" << notes;
+    EXPECT_NE(notes.find("registry.lock: a link, not a plain file; the registry is written without it"),
+              std::string::npos)
+        << c.what << "\n" << notes;
+    EXPECT_EQ(testing_support::ReadFile(c.target), planted) << c.what;
+    EXPECT_FALSE(fs::is_symlink(file)) << c.what;
+    EXPECT_EQ(testing_support::ReadFile(file).find("Planted"), std::string::npos) << c.what;
+    OpenBoard();
+    EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value"), 7u) << c.what;
+    EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Software\\Before", u"Value").has_value(),
+              c.midSession)
+        << c.what;
+  }
+}
+
+// Two programs on one board: what the other wrote since this one read the file stays
+// as it left it, and this one's write applies only its own change over it. Handles
+// this one holds stay good, and one whose key the other deleted says so.
+TEST_F(Registry, AnotherProgramsChangesSurviveThisOnesWrite) {
+  using kernel::registry::ReadDword;
+  using kernel::registry::WriteDword;
+  WriteDword(HKEY_LOCAL_MACHINE, u"Shared", u"Changed", 1);
+  WriteDword(HKEY_LOCAL_MACHINE, u"Shared", u"Removed", 2);
+  WriteDword(HKEY_LOCAL_MACHINE, u"Shared", u"Both", 3);
+  WriteDword(HKEY_LOCAL_MACHINE, u"Doomed", u"Value", 4);
+  HKEY shared = nullptr, doomed = nullptr, temp = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Shared", 0, 0, &shared), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Doomed", 0, 0, &doomed), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Temp", 0, nullptr, REG_OPTION_VOLATILE, 0, nullptr, &temp, nullptr),
+            ERROR_SUCCESS);  // this program's alone: never in the file
+  auto other = testing_support::RunInChild([] {  // the other program, started with this one
+    WriteDword(HKEY_LOCAL_MACHINE, u"Other", u"Added", 5);
+    WriteDword(HKEY_LOCAL_MACHINE, u"Shared", u"Changed", 10);
+    WriteDword(HKEY_LOCAL_MACHINE, u"Shared", u"Both", 30);
+    HKEY k = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Shared", 0, 0, &k);
+    bool done = RegDeleteValueW(k, u"Removed") == ERROR_SUCCESS && RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Doomed") == 0;
+    return done ? 0 : 1;
+  });
+  ASSERT_EQ(other.exitCode, 0) << other.err;
+  WriteDword(HKEY_LOCAL_MACHINE, u"Shared", u"Both", 300);  // the same value: this later change wins
+  HKEY mine = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Mine", 0, nullptr, 0, 0, nullptr, &mine, nullptr), ERROR_SUCCESS);
+  DWORD six = 6;
+  EXPECT_EQ(RegSetValueExW(mine, u"Added", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&six), 4), ERROR_SUCCESS);
+  RegCloseKey(mine);
+
+  DWORD value = 0, size = sizeof value;
+  EXPECT_EQ(RegQueryValueExW(shared, u"Changed", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 10u);
+  EXPECT_EQ(RegSetValueExW(doomed, u"Late", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&six), 4), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegSetValueExW(temp, u"Volatile", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&six), 4), ERROR_SUCCESS);
+  RegCloseKey(shared);
+  RegCloseKey(doomed);
+  RegCloseKey(temp);
+  // A person's edit in place of the file this program wrote last, and its next change.
+  {
+    std::ofstream edit(kernel::registry::FilePath(), std::ios::app);
+    edit << "[HKEY_LOCAL_MACHINE\\Edited]\n\"ByHand\"=dword:00000007\n[HKEY_NOWHERE\\ByHand]\n"
+            "[HKEY_LOCAL_MACHINE\\Mine]\n; noted by hand\n";
+  }
+  WriteDword(HKEY_LOCAL_MACHINE, u"Mine", u"Later", 8);
+  std::string file = testing_support::ReadFile(kernel::registry::FilePath());
+  EXPECT_NE(file.find("\n[HKEY_NOWHERE\\ByHand]\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"Later\"=dword:00000008\n; noted by hand\n"), std::string::npos) << file;
+  struct Case {
+    const char16_t* key;
+    const char16_t* name;
+    std::optional<DWORD> value;
+  } expected[] = {
+      {u"Other", u"Added", 5},         {u"Shared", u"Changed", 10}, {u"Shared", u"Removed", std::nullopt},
+      {u"Shared", u"Both", 300},       {u"Doomed", u"Value", std::nullopt},
+      {u"Doomed", u"Late", std::nullopt}, {u"Mine", u"Added", 6}, {u"Edited", u"ByHand", 7},
+  };
+  EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Temp", u"Volatile"), 6u);
+  for (int session = 0; session < 2; ++session) {
+    for (const auto& c : expected)
+      EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, c.key, c.name), c.value)
+          << "session " << session << ": " << kernel::Utf16ToUtf8(c.key) << " " << kernel::Utf16ToUtf8(c.name);
+    OpenBoard();  // and what the file holds
+  }
+}
+
+// A key another program deleted since this one opened it: the first change through the
+// handle says so, whichever call it is, and writes nothing back.
+TEST_F(Registry, AKeyAnotherProgramDeletedSaysSo) {
+  DWORD one = 1;
+  const BYTE* data = reinterpret_cast<const BYTE*>(&one);
+  struct Case {
+    int line;
+    std::function<LONG(HKEY)> call;
+  } cases[] = {
+      {__LINE__, [&](HKEY k) { return RegSetValueExW(k, u"Late", 0, REG_DWORD, data, 4); }},
+      {__LINE__, [&](HKEY k) { return RegDeleteValueW(k, u"Value"); }},
+      {__LINE__,
+       [&](HKEY k) {
+         HKEY below = nullptr;
+         return RegCreateKeyExW(k, u"Below", 0, nullptr, 0, 0, nullptr, &below, nullptr);
+       }},
+      {__LINE__, [&](HKEY k) { return RegDeleteKeyW(k, u""); }},
+  };
+  for (const auto& c : cases) {
+    kernel::registry::WriteDword(HKEY_LOCAL_MACHINE, u"Doomed", u"Value", 1);
+    HKEY doomed = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Doomed", 0, 0, &doomed), ERROR_SUCCESS);
+    auto other = testing_support::RunInChild([] { return RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Doomed") ? 1 : 0; });
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_EQ(c.call(doomed), ERROR_KEY_DELETED) << "case at line " << c.line;
+    RegCloseKey(doomed);
+    OpenBoard();
+    EXPECT_FALSE(kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, u"Doomed", nullptr)) << "case at line " << c.line;
+  }
+}
+
+// Two programs writing at once, each its own values, over a registry large enough that
+// a write takes a while: every value of both is kept.
+TEST_F(Registry, ProgramsWritingAtOnceKeepEveryValue) {
+  using kernel::registry::WriteDword;
+  std::string bulk = "[HKEY_LOCAL_MACHINE\\Bulk]\n";
+  char line[48];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(line, sizeof line, "\"b%d\"=dword:%08x\n", i, static_cast<unsigned>(i));
+    bulk += line;
+  }
+  ASSERT_TRUE(testing_support::WriteFile(kernel::registry::FilePath(), bulk));
   OpenBoard();
-  EXPECT_EQ(kernel::registry::ReadDword(HKEY_LOCAL_MACHINE, u"Software\\Linked", u"Value"), 7u);
+  constexpr int kRounds = 20;
+  auto nameOf = [](int i) {
+    std::string n = "v" + std::to_string(i);
+    return std::u16string(n.begin(), n.end());
+  };
+  auto both = testing_support::RunInChild(
+      [&] {
+        pid_t second = fork();
+        if (second == 0) alarm(120);  // never outlives a failed run
+        const char16_t* key = second == 0 ? u"Second" : u"First";
+        for (int i = 0; i < kRounds; ++i) WriteDword(HKEY_LOCAL_MACHINE, key, nameOf(i), static_cast<DWORD>(i));
+        if (second == 0) _exit(0);
+        int status = 0;
+        return second > 0 && waitpid(second, &status, 0) == second && WIFEXITED(status) && WEXITSTATUS(status) == 0
+                   ? 0
+                   : 1;
+      },
+      120);
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  OpenBoard();
+  kernel::registry::Values values;
+  for (const char16_t* key : {u"First", u"Second"}) {
+    ASSERT_TRUE(kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, key, &values)) << kernel::Utf16ToUtf8(key);
+    EXPECT_EQ(values.size(), static_cast<size_t>(kRounds)) << kernel::Utf16ToUtf8(key);
+  }
+  ASSERT_TRUE(kernel::registry::ReadKey(HKEY_LOCAL_MACHINE, u"Bulk", &values));
+  EXPECT_EQ(values.size(), 20000u);
+}
+
+// Comment lines a person wrote stay where they stand, at the top and inside their
+// section, through this program's writes, another program's, and the next session's;
+// the board's own heading is written once.
+TEST_F(Registry, CommentsStayWhereTheyStand) {
+  using kernel::registry::WriteDword;
+  ASSERT_TRUE(testing_support::WriteFile(kernel::registry::FilePath(),
+                                         "; my own note\n"
+                                         "[HKEY_LOCAL_MACHINE\\Noted]\n"
+                                         "; about A\n"
+                                         "\"A\"=dword:00000001\n"
+                                         "  ; about B, indented\n"
+                                         "\"B\"=dword:00000002\n"
+                                         "; closing note\n"
+                                         "[HKEY_CURRENT_USER]\n"
+                                         "; a root's own note\n"
+                                         "[HKEY_NOWHERE\\X]\n"
+                                         "; under a section the board cannot read\n"
+                                         "junk\n"
+                                         "[HKEY_LOCAL_MACHINE\\Gone]\n"
+                                         "\"Old\"=dword:00000001\n"
+                                         "; about Next\n"
+                                         "\"Next\"=dword:00000002\n"
+                                         "; the file's last line\n"));
+  testing::internal::CaptureStderr();
+  OpenBoard();
+  std::string notes = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(notes.find(":5:"), std::string::npos) << notes;  // a comment is no unreadable line
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (int session = 0; session < 2; ++session) {
+    WriteDword(HKEY_LOCAL_MACHINE, u"Noted", u"A", 10);
+    WriteDword(HKEY_LOCAL_MACHINE, u"Noted", u"Added", 5);
+    auto other = testing_support::RunInChild([] {
+      WriteDword(HKEY_LOCAL_MACHINE, u"Elsewhere", u"V", 1);
+      return 0;
+    });
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    HKEY gone = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Gone", 0, 0, &gone);
+    RegDeleteValueW(gone, u"Next");  // its note stays in the section
+    RegCloseKey(gone);
+    std::string file = testing_support::ReadFile(kernel::registry::FilePath());
+    std::string s = "session " + std::to_string(session) + ":\n" + file;
+    EXPECT_NE(file.find("; my own note\n\n[HKEY_CURRENT_USER]\n; a root's own note\n"), std::string::npos) << s;
+    EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\Elsewhere]\n\"V\"=dword:00000001\n"), std::string::npos) << s;
+    EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\Noted]\n"
+                        "; about A\n"
+                        "\"A\"=dword:0000000a\n"
+                        "  ; about B, indented\n"
+                        "\"B\"=dword:00000002\n"
+                        "\"Added\"=dword:00000005\n"
+                        "; closing note\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\Gone]\n\"Old\"=dword:00000001\n; about Next\n; the file's last line\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(file.find("[HKEY_NOWHERE\\X]\n; under a section the board cannot read\njunk\n"), std::string::npos) << s;
+    for (const char* once : {"; my own note", "; about A", "; closing note", "; under a section", "; The board's",
+                             "; Lines the board could not read"})
+      EXPECT_EQ(count(file, once), 1u) << once << "\n" << s;
+    testing::internal::CaptureStderr();
+    OpenBoard();
+    testing::internal::GetCapturedStderr();
+  }
 }
 
 // A key of many values loads in linear time: 100,000 of them take a moment (a lookup

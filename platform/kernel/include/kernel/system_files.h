@@ -12,8 +12,11 @@ namespace kernel {
 // Replaces `name` in the folder open as `dirFd` with `bytes`: writes a new file that is
 // created exclusively (O_EXCL|O_NOFOLLOW, under a name no one else uses), then renames
 // it over `name`. A link at `name` is replaced, never followed. False with *why set
-// when the file could not be written; the old file is then left as it was.
-bool ReplaceFileAt(int dirFd, const std::string& name, const std::vector<uint8_t>& bytes, std::string* why);
+// when the file could not be written; the old file is then left as it was. With
+// `kept`, the new file stays open as *kept (close-on-exec), for the caller to tell it
+// from any file that replaces it later.
+bool ReplaceFileAt(int dirFd, const std::string& name, const std::vector<uint8_t>& bytes, std::string* why,
+                   int* kept = nullptr);
 
 // Opens the folder `name` inside `dirFd` without following a link, creating it when
 // it is missing. -1 when it cannot (a link or a file is in the way).
