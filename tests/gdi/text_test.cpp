@@ -141,6 +141,13 @@ TEST_F(Text, TheRectangleClipsUnlessToldNot) {
   int underline = 0;
   for (int x = 0; x < 40; ++x) underline += At(x, tm.tmAscent + 1) == kRed;
   EXPECT_EQ(underline, Extent(u"_").cx);
+  // "&&" shows an ampersand as it is, underlined nothing.
+  auto drawn = [&](const char16_t* text, UINT format) {
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawTextW(dc_, text, -1, &all, format);
+    return Rows({{'#', kRed}, {'.', kWhite}});
+  };
+  EXPECT_EQ(drawn(u"&&", 0), drawn(u"&", DT_NOPREFIX));
 }
 
 TEST_F(Text, FontsBySizeAndWeight) {

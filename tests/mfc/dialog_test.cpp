@@ -125,6 +125,33 @@ TEST_F(Dialogs, TheMapReachesButtonsTrackbarsAndMessages) {
   EXPECT_EQ(dlg.events.back(), "hscroll, slider at 70 (the slider)");
 }
 
+TEST_F(Dialogs, WithoutAParentTheMainWindowOwnsTheDialogAndWaitsDisabled) {
+  Run("wait 10\ncancel\n");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"MainWindow";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  CWnd main;
+  ASSERT_TRUE(main.Attach(CreateWindowExW(0, u"MainWindow", u"main", WS_VISIBLE, 0, 0, 240, 320, NULL, NULL, NULL,
+                                          NULL)));
+  CWinApp app(u"owner");
+  app.m_pMainWnd = &main;
+  static HWND owner;
+  owner = NULL;
+  BOOL enabledWhileUp = TRUE;
+  board::After(5, [&] { enabledWhileUp = IsWindowEnabled(main.m_hWnd); });
+  CTestDlg dlg;
+  dlg.onInit = [](CTestDlg* d) -> LRESULT {
+    owner = ::GetParent(d->m_hWnd);
+    return 0;
+  };
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(owner, main.m_hWnd);
+  EXPECT_FALSE(enabledWhileUp);
+  EXPECT_TRUE(IsWindowEnabled(main.m_hWnd));
+  app.m_pMainWnd = NULL;
+}
+
 TEST_F(Dialogs, ATemplateThatCannotBeShownGivesMinusOne) {
   Run("");
   CTestDlg missing(IDD_MISSING);
