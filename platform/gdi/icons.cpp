@@ -65,8 +65,6 @@ HICON CreateIconFromPixels(int width, int height, const std::vector<uint32_t>& c
   return reinterpret_cast<HICON>(v);
 }
 
-bool IsIcon(HICON icon) { return Find(icon) != nullptr; }
-
 bool IconSize(HICON icon, SIZE* out) {
   const Icon* i = Find(icon);
   if (!i) return false;

@@ -151,6 +151,11 @@ void DrawLine(const gdi::DcTarget& t, const gdi::fonts::Font& font, const Line& 
 
 int WINAPI DrawTextW(HDC hDC, LPCWSTR lpString, int nCount, LPRECT lpRect, UINT uFormat) {
   if (gdi::Enter("DrawTextW")) return 0;
+  // A null text measures as an empty one, whatever count comes with it; drawing one is refused.
+  if (!lpString && nCount != 0 && (uFormat & DT_CALCRECT)) {
+    lpString = u"";
+    nCount = -1;
+  }
   if (!lpRect || (!lpString && nCount != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -169,9 +174,9 @@ int WINAPI DrawTextW(HDC hDC, LPCWSTR lpString, int nCount, LPRECT lpRect, UINT 
   const int lineHeight = font->metrics().height;
   const int textHeight = lineHeight * static_cast<int>(lines.size());
   if (uFormat & DT_CALCRECT) {
-    // No characters measure nothing; an empty text is an empty rectangle, one line high
-    // on a single line.
-    if (nCount == 0) return lineHeight;
+    // A count of no characters measures nothing and leaves the rectangle; an empty text
+    // is an empty rectangle, one line high on a single line.
+    if (nCount == 0) return 0;
     if (n == 0) {
       lpRect->right = lpRect->left;
       lpRect->bottom = (uFormat & DT_SINGLELINE) ? clamp(static_cast<long long>(lpRect->top) + lineHeight)

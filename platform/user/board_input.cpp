@@ -283,7 +283,6 @@ void StartSession() {
   StartForeignWindows();
   res::ResetAccelerators();
   res::ResetMenus();
-  res::ResetIcons();
 }
 
 }  // namespace user

@@ -227,7 +227,10 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogTemplate& t, HWND p
   if (!made) return Find(hwnd) ? hwnd : nullptr;
   if (focusFirst) {
     made->focus = first;
-    if (Windows().active == hwnd && first) FocusControl(first);
+    // A modal dialog takes the focus now, before it shows: what WM_INITDIALOG posted
+    // already finds it on the first tab stop.
+    if (first && modal && Windows().active != hwnd) Activate(hwnd);
+    if (first && Windows().active == hwnd && Find(first)) FocusControl(first);
   } else if (HWND f = Windows().focus; f && IsDescendant(hwnd, f)) {
     made->focus = f;  // the procedure chose the focus itself
   } else {
@@ -315,7 +318,14 @@ LRESULT DialogProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_SETFOCUS:
-      if (d) RestoreFocus(hwnd);
+      if (d) {
+        // The focus given to the dialog itself goes on to one of its controls: the one
+        // losing it now, when it is the dialog's, else the one that last had it.
+        if (HWND from = reinterpret_cast<HWND>(wParam); from && from != hwnd && IsDescendant(hwnd, from))
+          d->focus = from;
+        d->noFocus = false;
+        RestoreFocus(hwnd);
+      }
       return 0;
     case WM_KILLFOCUS:
       return 0;

@@ -1,8 +1,8 @@
 // Bitmaps and icons from the resources: LoadBitmapW makes a GDI bitmap of a DIB;
-// LoadIconW picks the best image of an icon group and keeps it as an icon object.
+// LoadIconW picks the best image of an icon group and makes a GDI icon of it, which
+// keeps the only copy of its pixels until DestroyIcon.
 #include <cstdint>
 #include <bit>
-#include <map>
 
 #include "board/session.h"
 #include "board/trace.h"
@@ -18,23 +18,6 @@ namespace {
 constexpr DWORD kBiRgb = 0;
 constexpr DWORD kBiBitfields = 3;
 constexpr int kMaxSide = 0x8000;
-
-// The picture each loaded icon was decoded from, by the GDI icon's handle, for what the
-// resource asked of it (its size and depth); GDI draws the icon itself.
-struct IconState {
-  std::map<uintptr_t, Picture> icons;
-};
-
-IconState& State() {
-  static IconState& s = *new IconState;
-  return s;
-}
-
-}  // namespace
-
-void ResetIcons() { State() = IconState{}; }
-
-namespace {
 
 // One colour channel of a packed pixel, widened to 8 bits.
 struct Channel {
@@ -196,13 +179,6 @@ const IconImageInfo* ChooseIconImage(const std::vector<IconImageInfo>& images, i
   return best;
 }
 
-const Picture* IconPicture(HICON icon) {
-  if (!gdi::IsIcon(icon)) return nullptr;  // destroyed since
-  auto& icons = State().icons;
-  auto it = icons.find(reinterpret_cast<uintptr_t>(icon));
-  return it == icons.end() ? nullptr : &it->second;
-}
-
 }  // namespace user::res
 
 using namespace user::res;
@@ -240,10 +216,7 @@ HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
     SetLastError(error);
     return nullptr;
   }
-  // GDI draws the icon; the decoded picture stays here for what the resource asked of it.
   std::vector<uint8_t> mask(picture.opaque.size());
   for (size_t i = 0; i < mask.size(); ++i) mask[i] = picture.opaque[i] ? 0 : 1;
-  HICON icon = gdi::CreateIconFromPixels(picture.width, picture.height, picture.rgb, mask);
-  if (icon) State().icons[reinterpret_cast<uintptr_t>(icon)] = std::move(picture);
-  return icon;
+  return gdi::CreateIconFromPixels(picture.width, picture.height, picture.rgb, mask);
 }

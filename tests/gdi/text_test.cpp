@@ -13,10 +13,6 @@ class Text : public PixelTest {
     EXPECT_TRUE(GetTextExtentPoint32W(dc_, s, static_cast<int>(std::char_traits<char16_t>::length(s)), &size));
     return size;
   }
-  RECT Calc(const char16_t* s, UINT format, RECT r = {0, 0, 1000, 0}) {
-    DrawTextW(dc_, s, -1, &r, format | DT_CALCRECT);
-    return r;
-  }
 };
 
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
@@ -106,18 +102,20 @@ TEST_F(Text, CalcRectMeasuresLinesWordsAndPrefixes) {
       {"no prefix", u"&a", DT_NOPREFIX, 1000, Extent(u"&a").cx, h},
       {"empty: an empty rectangle", u"", 0, 1000, 0, 0},
       {"empty on one line: one line high", u"", DT_SINGLELINE, 1000, 0, h},
+      {"no text at all: an empty rectangle", nullptr, 0, 1000, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RECT r = Calc(c.text, c.format, RECT{1, 2, 1 + c.width, 40});
+    RECT r{1, 2, 1 + c.width, 40};
+    EXPECT_NE(DrawTextW(dc_, c.text, -1, &r, c.format | DT_CALCRECT), 0);
     EXPECT_EQ(r.left, 1);
     EXPECT_EQ(r.top, 2);
     EXPECT_EQ(r.right - r.left, c.right);
     EXPECT_EQ(r.bottom - r.top, c.bottom);
   }
-  // No characters at all leave the rectangle as it was.
+  // A count of no characters measures nothing: 0, the rectangle as it was.
   RECT r{1, 2, 30, 40};
-  EXPECT_NE(DrawTextW(dc_, u"abc", 0, &r, DT_CALCRECT), 0);
+  EXPECT_EQ(DrawTextW(dc_, u"abc", 0, &r, DT_CALCRECT), 0);
   EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{1, 2, 30, 40}));
   EXPECT_EQ(Count(kWhite), 40 * 40) << "measuring draws nothing";
 }
@@ -143,6 +141,13 @@ TEST_F(Text, TheRectangleClipsUnlessToldNot) {
   int underline = 0;
   for (int x = 0; x < 40; ++x) underline += At(x, tm.tmAscent + 1) == kRed;
   EXPECT_EQ(underline, Extent(u"_").cx);
+  // "&&" shows an ampersand as it is, underlined nothing.
+  auto drawn = [&](const char16_t* text, UINT format) {
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawTextW(dc_, text, -1, &all, format);
+    return Rows({{'#', kRed}, {'.', kWhite}});
+  };
+  EXPECT_EQ(drawn(u"&&", 0), drawn(u"&", DT_NOPREFIX));
 }
 
 TEST_F(Text, FontsBySizeAndWeight) {

@@ -114,15 +114,45 @@ TEST_F(Dialogs, OkReadsTheFieldsBackAndCancelLeavesThem) {
 }
 
 TEST_F(Dialogs, TheMapReachesButtonsTrackbarsAndMessages) {
-  Run("wait 10\nclick 1001\nwait 10\nclick 1007\nwait 10\nslider 1002 70\nwait 10\ncancel\n");
+  // Tab from the text to "open" and Enter: a push button that is not the default, clicked.
+  Run("wait 10\nkey VK_TAB\nkey VK_RETURN\nwait 10\nclick 1001\nwait 10\nclick 1007\nwait 10\nslider 1002 70\nwait "
+      "10\ncancel\n");
   CTestDlg dlg;
   dlg.onInit = [](CTestDlg* d) -> LRESULT { return d->PostMessage(WM_APP, 3); };
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  ASSERT_GE(dlg.events.size(), 4u);
+  ASSERT_GE(dlg.events.size(), 5u);
   EXPECT_EQ(dlg.events[1], "ping 3");
-  EXPECT_EQ(dlg.events[2], "open") << "\"<<\" has no entry: nothing";
-  for (size_t i = 3; i < dlg.events.size(); ++i) EXPECT_EQ(dlg.events[i].substr(0, 17), "hscroll, slider a");
+  EXPECT_EQ(dlg.events[2], "open") << "by the keys";
+  EXPECT_EQ(dlg.events[3], "open") << "by the click; \"<<\" has no entry: nothing";
+  for (size_t i = 4; i < dlg.events.size(); ++i) EXPECT_EQ(dlg.events[i].substr(0, 17), "hscroll, slider a");
   EXPECT_EQ(dlg.events.back(), "hscroll, slider at 70 (the slider)");
+}
+
+TEST_F(Dialogs, WithoutAParentTheMainWindowOwnsTheDialogAndWaitsDisabled) {
+  Run("wait 10\ncancel\n");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"MainWindow";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  CWnd main;
+  ASSERT_TRUE(main.Attach(CreateWindowExW(0, u"MainWindow", u"main", WS_VISIBLE, 0, 0, 240, 320, NULL, NULL, NULL,
+                                          NULL)));
+  CWinApp app(u"owner");
+  app.m_pMainWnd = &main;
+  static HWND owner;
+  owner = NULL;
+  BOOL enabledWhileUp = TRUE;
+  board::After(5, [&] { enabledWhileUp = IsWindowEnabled(main.m_hWnd); });
+  CTestDlg dlg;
+  dlg.onInit = [](CTestDlg* d) -> LRESULT {
+    owner = ::GetParent(d->m_hWnd);
+    return 0;
+  };
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(owner, main.m_hWnd);
+  EXPECT_FALSE(enabledWhileUp);
+  EXPECT_TRUE(IsWindowEnabled(main.m_hWnd));
+  app.m_pMainWnd = NULL;
 }
 
 TEST_F(Dialogs, ATemplateThatCannotBeShownGivesMinusOne) {

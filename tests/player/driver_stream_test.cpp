@@ -15,8 +15,8 @@
 #include "board/trace.h"
 #include "resource.h"
 #include "user/api.h"
-#include "user/resources.h"
 #include "devices/snv_driver.h"
+#include "support/resource_data.h"
 #include "player/mp3_fixture.h"
 #include "player/player_fixture.h"
 
@@ -72,17 +72,16 @@ std::vector<Req> Requests(size_t from = 0) {
 class DriverStreamTest : public player_test::PlayerTest {};
 
 // The icon the dialog loads, drawn at build time: a white note on a disc shaded blue,
-// transparent around it; at 32 pixels the true-colour image is the one shown.
+// transparent around it, as it shows at 32 pixels.
 TEST_F(DriverStreamTest, TheIconIsAWhiteNoteOnABlueDisc) {
   HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
   ASSERT_NE(icon, nullptr);
-  const auto* picture = user::res::IconPicture(icon);
-  ASSERT_NE(picture, nullptr);
-  ASSERT_EQ(picture->width, 32);
-  EXPECT_EQ(picture->bitsPerPixel, 24);
-  auto at = [&](int x, int y) { return picture->rgb[y * 32 + x]; };
-  EXPECT_EQ(picture->opaque[0], 0) << "a corner";
-  EXPECT_EQ(picture->opaque[16 * 32 + 24], 1);
+  testing_support::IconImage picture = testing_support::DrawnIcon(icon);
+  ASSERT_EQ(picture.width, 32);
+  ASSERT_EQ(picture.height, 32);
+  auto at = [&](int x, int y) { return picture.rgb[y * 32 + x]; };
+  EXPECT_EQ(picture.opaque[0], 0) << "a corner";
+  EXPECT_EQ(picture.opaque[16 * 32 + 24], 1);
   EXPECT_EQ(at(24, 16), 0x2878C7u) << "the disc, halfway down";
   EXPECT_EQ(at(13, 21), 0xFFFFFFu) << "the note's head";
   EXPECT_EQ(at(17, 10), 0xFFFFFFu) << "its stem";

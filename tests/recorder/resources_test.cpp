@@ -153,12 +153,10 @@ TEST_F(RecordResources, IconGroupOfTwoSixteenColourWindows) {
   // The picture: grey frame, dark-blue title bar with light boxes, white client area.
   HICON icon = LoadIconW(inst_, MAKEINTRESOURCEW(IDI_RECORD));
   ASSERT_NE(icon, nullptr);
-  const auto* picture = user::res::IconPicture(icon);
-  ASSERT_NE(picture, nullptr);
-  ASSERT_EQ(picture->width, 32);
-  ASSERT_EQ(picture->height, 32);
-  EXPECT_EQ(picture->bitsPerPixel, 4);
-  auto at = [&](int x, int y) { return picture->rgb[y * 32 + x]; };
+  testing_support::IconImage picture = testing_support::DrawnIcon(icon);
+  ASSERT_EQ(picture.width, 32);
+  ASSERT_EQ(picture.height, 32);
+  auto at = [&](int x, int y) { return picture.rgb[y * 32 + x]; };
   EXPECT_EQ(at(0, 0), 0x808080u);
   EXPECT_EQ(at(31, 31), 0x808080u);
   EXPECT_EQ(at(4, 4), 0x000080u);
@@ -166,7 +164,7 @@ TEST_F(RecordResources, IconGroupOfTwoSixteenColourWindows) {
   int boxes = 0;
   for (int x = 1; x < 32; ++x) boxes += at(x, 5) == 0xC0C0C0u && at(x - 1, 5) != 0xC0C0C0u;
   EXPECT_EQ(boxes, 3);
-  for (uint8_t o : picture->opaque) ASSERT_EQ(o, 1);
+  for (uint8_t o : picture.opaque) ASSERT_EQ(o, 1);
   EXPECT_TRUE(DestroyIcon(icon));
 }
 

@@ -1,11 +1,14 @@
 // The resource calls over the test script, compiled at build time and linked in.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <string>
 
 #include <windows.h>
 
+#include "board/trace.h"
 #include "gdi/dc.h"
 #include "support/board_fixture.h"
 #include "support/resource_data.h"
@@ -20,6 +23,16 @@ using testing_support::Ordinal;
 using testing_support::ResourceData;
 using testing_support::Text;
 using user::res::NameOrId;
+
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+// The bytes the program's heap holds now: the sanitizers' count where they take the
+// allocations over, else the C library's.
+long long HeapInUse() {
+  if (__sanitizer_get_current_allocated_bytes) return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+  struct mallinfo2 m = mallinfo2();
+  return static_cast<long long>(m.uordblks + m.hblkhd);
+}
 
 class Resources : public testing_support::BoardTest {
  protected:
@@ -213,18 +226,25 @@ TEST_F(Resources, IconShowsTheBestImageOfItsGroup) {
   for (const auto& c : cases) {
     HICON icon = LoadIconW(inst_, c.name);
     ASSERT_NE(icon, nullptr) << GetLastError();
-    const auto* picture = user::res::IconPicture(icon);
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->width, c.size);
-    EXPECT_EQ(picture->height, c.size);
-    EXPECT_EQ(picture->bitsPerPixel, c.bits);
-    EXPECT_EQ(picture->rgb[c.size + 1], c.colour);
-    EXPECT_EQ(picture->opaque[c.size], 0);  // the mask's first column
-    EXPECT_EQ(picture->opaque[c.size + 1], 1);
+    testing_support::IconImage picture = testing_support::DrawnIcon(icon);
+    ASSERT_EQ(picture.width, c.size);
+    ASSERT_EQ(picture.height, c.size);
+    EXPECT_EQ(picture.rgb[c.size + 1], c.colour);
+    EXPECT_EQ(picture.opaque[c.size], 0);  // the mask's first column
+    EXPECT_EQ(picture.opaque[c.size + 1], 1);
     EXPECT_TRUE(DestroyIcon(icon));
     EXPECT_FALSE(DestroyIcon(icon));
   }
   EXPECT_EQ(LoadIconW(inst_, MAKEINTRESOURCEW(999)), nullptr);
+  // A destroyed icon leaves nothing behind: loads and destroys by the hundred (each
+  // picture some 5 kB) leave the heap as it was. The trace's recorded lines would grow
+  // it too: none are kept meanwhile.
+  board::trace::StopRecording();
+  long long before = HeapInUse();
+  for (int i = 0; i < 500; ++i) EXPECT_TRUE(DestroyIcon(LoadIconW(inst_, MAKEINTRESOURCEW(IDI_APP))));
+  long long grown = HeapInUse() - before;
+  board::trace::StartRecording();
+  EXPECT_LT(grown, 16 * 1024);
 }
 
 TEST_F(Resources, ExtendedDialogTemplate) {

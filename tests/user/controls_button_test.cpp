@@ -30,6 +30,10 @@ TEST_F(Buttons, PressAndReleaseInsideClicks) {
   const Case cases[] = {
       {"click", true, {{Step::Down, 5, 5}, {Step::Up, 5, 5}}, 1, true},
       {"released outside", true, {{Step::Down, 5, 5}, {Step::Move, 90, 5}, {Step::Up, 90, 5}}, 0, true},
+      // The right and bottom edges lie outside the button (70 x 30).
+      {"released on the right edge", true, {{Step::Down, 5, 5}, {Step::Up, 70, 5}}, 0, true},
+      {"released on the bottom edge", true, {{Step::Down, 5, 5}, {Step::Up, 5, 30}}, 0, true},
+      {"released on the last pixel inside", true, {{Step::Down, 5, 5}, {Step::Up, 69, 29}}, 1, true},
       {"dragged out and back", true, {{Step::Down, 5, 5}, {Step::Move, -3, 5}, {Step::Move, 6, 6}, {Step::Up, 6, 6}}, 1,
        true},
       {"release without press", true, {{Step::Up, 5, 5}}, 0, false},

@@ -52,6 +52,9 @@ TEST_F(ListBoxes, MessagesAndTheirResults) {
       {LB_GETCURSEL, 0, nullptr, 2},  // a bad index leaves the selection
       {LB_INSERTSTRING, 1, u"mid", 1},
       {LB_GETCURSEL, 0, nullptr, 3},  // the selected entry moved down
+      {LB_INSERTSTRING, 3, u"at", 3},
+      {LB_GETCURSEL, 0, nullptr, 4},  // an insertion at the selection pushes it down too
+      {LB_DELETESTRING, 3, nullptr, 6},
       {LB_DELETESTRING, 1, nullptr, 5},
       {LB_GETCURSEL, 0, nullptr, 2},
       {LB_GETTEXTLEN, 2, nullptr, 11},
@@ -90,6 +93,14 @@ TEST_F(ListBoxes, MessagesAndTheirResults) {
     EXPECT_EQ(Send(l, r.msg, r.w, lp), r.result) << "row " << i << " message 0x" << std::hex << r.msg;
   }
   EXPECT_TRUE(TakeNotes().empty()) << "messages from the program notify nothing";
+  // A list of several selections has no single one to set.
+  const DWORD multiple[] = {LBS_MULTIPLESEL, LBS_EXTENDEDSEL};
+  for (DWORD style : multiple) {
+    HWND m = List(style, {0, 20, 400, 220}, 3 + static_cast<int>(style));
+    Fill(m, 3);
+    EXPECT_EQ(Send(m, LB_SETCURSEL, 1), LB_ERR) << "style 0x" << std::hex << style;
+    EXPECT_EQ(user::ActionsOf(m)->value(m), "sel -1 \"\" count 3") << "nothing selected";
+  }
 }
 
 TEST_F(ListBoxes, SortedListKeepsTextOrderWithoutRegardToCase) {

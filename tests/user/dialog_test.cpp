@@ -247,19 +247,21 @@ TEST_F(Dialogs, HowAModalDialogStarts) {
     bool destroyAtInit;
     INT_PTR result;
     int visibleWhilePostedRun;   // at a message WM_INITDIALOG posted; -1: it never ran
+    int focusWhilePostedRun;     // the control id with the focus then; 0: none, -1: it never ran
     int focusAfterShown;         // the control id with the focus once it is up; 0: none
   };
   const Case cases[] = {
-      {"shown once the queue has run empty; the first tab stop focused", TRUE, false, IDOK, FALSE, IDC_FIRST},
-      {"WM_INITDIALOG FALSE without a focus of its own leaves none", FALSE, false, IDOK, FALSE, 0},
-      {"a dialog that destroys itself while it starts fails", TRUE, true, -1, -1, -1},
+      {"shown once the queue has run empty; the first tab stop focused from the start", TRUE, false, IDOK, FALSE,
+       IDC_FIRST, IDC_FIRST},
+      {"WM_INITDIALOG FALSE without a focus of its own leaves none", FALSE, false, IDOK, FALSE, 0, 0},
+      {"a dialog that destroys itself while it starts fails", TRUE, true, -1, -1, -1, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ReopenWith("wait 20\nok\n");
     HWND owner = Make("owner");
     g_dialog.initResult = c.initResult;
-    int visibleAtPosted = -1;
+    int visibleAtPosted = -1, focusAtPosted = -1;
     int focusAtTimer = -1;
     g_dialog.extra = [&](HWND dlg, UINT msg, WPARAM, LPARAM) {
       if (msg == WM_INITDIALOG) {
@@ -267,7 +269,10 @@ TEST_F(Dialogs, HowAModalDialogStarts) {
         SetTimer(dlg, 1, 5, nullptr);
         if (c.destroyAtInit) DestroyWindow(dlg);
       }
-      if (msg == WM_USER) visibleAtPosted = IsWindowVisible(dlg);
+      if (msg == WM_USER) {
+        visibleAtPosted = IsWindowVisible(dlg);
+        focusAtPosted = GetFocus() ? GetDlgCtrlID(GetFocus()) : 0;
+      }
       if (msg == WM_TIMER && IsWindowVisible(dlg)) {
         KillTimer(dlg, 1);
         focusAtTimer = GetFocus() ? GetDlgCtrlID(GetFocus()) : 0;
@@ -276,8 +281,40 @@ TEST_F(Dialogs, HowAModalDialogStarts) {
     ArmWatchdog(1000);
     EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_FORM), owner, RecordingDlgProc, 0), c.result);
     EXPECT_EQ(visibleAtPosted, c.visibleWhilePostedRun);
+    EXPECT_EQ(focusAtPosted, c.focusWhilePostedRun);
     EXPECT_EQ(focusAtTimer, c.focusAfterShown);
     EXPECT_TRUE(IsWindowEnabled(owner));
+  }
+}
+
+TEST_F(Dialogs, SetFocusOnADialogGivesItToOneOfItsControls) {
+  struct Case {
+    const char* what;
+    BOOL initResult;
+    int focusBefore;   // the control focused first; 0: none
+    bool leaveFirst;   // the owner takes the focus between
+    int focusAfter;    // the control id SetFocus(dialog) leaves the focus on
+    bool shown = true;
+  };
+  const Case cases[] = {
+      {"the first tab stop", TRUE, 0, false, IDC_FIRST},
+      {"the control that last had it, within the dialog", TRUE, IDC_THIRD, false, IDC_THIRD},
+      {"the control that last had it, from another window", TRUE, IDC_THIRD, true, IDC_THIRD},
+      {"WM_INITDIALOG FALSE: the first tab stop", FALSE, 0, false, IDC_FIRST},
+      {"WM_INITDIALOG FALSE, not shown yet: the first tab stop", FALSE, 0, false, IDC_FIRST, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReopenWith("");
+    g_dialog.initResult = c.initResult;
+    HWND owner = Make("owner", WS_VISIBLE, 0, {0, 0, 400, 300});
+    HWND dlg = CreateDialogIndirectParamW(nullptr, Template(IDD_FORM), owner, RecordingDlgProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    if (c.shown) ShowWindow(dlg, SW_SHOW);
+    if (c.focusBefore) SetFocus(GetDlgItem(dlg, c.focusBefore));
+    if (c.leaveFirst) SetFocus(owner);
+    SetFocus(dlg);
+    EXPECT_EQ(GetFocus() ? GetDlgCtrlID(GetFocus()) : 0, c.focusAfter);
   }
 }
 
@@ -319,6 +356,8 @@ TEST_F(Dialogs, KeysThatAnswerADialog) {
       {"key VK_RETURN", 0, 0, IDOK, {"dlg WM_COMMAND 1"}},
       {"key VK_ESCAPE", 0, 0, IDCANCEL, {"dlg WM_COMMAND 2"}},
       {"key VK_RETURN", 0, IDC_THIRD, IDC_THIRD, {"dlg WM_COMMAND 205"}},
+      // A push button that is not the default, focused: Enter clicks it, not the default.
+      {"key VK_TAB\nkey VK_RETURN", DLGC_UNDEFPUSHBUTTON, 0, IDC_SECOND, {"dlg WM_COMMAND 203"}},
       {"key VK_TAB\nwait 10\ncancel", DLGC_WANTTAB, 0, IDCANCEL, {"201 WM_KEYDOWN", "201 WM_CHAR", "dlg WM_COMMAND 2"}},
       {"key VK_RETURN\nwait 10\ncancel", DLGC_WANTALLKEYS, 0, IDCANCEL,
        {"201 WM_KEYDOWN", "201 WM_CHAR", "dlg WM_COMMAND 2"}},
@@ -394,6 +433,16 @@ TEST_F(Dialogs, DialogItemsAndTheirTexts) {
   EXPECT_EQ(GetNextDlgTabItem(dlg, GetDlgItem(dlg, IDC_THIRD), FALSE), GetDlgItem(dlg, IDC_FIRST));
   EXPECT_EQ(GetNextDlgTabItem(dlg, GetDlgItem(dlg, IDC_FIRST), TRUE), GetDlgItem(dlg, IDC_THIRD));
   EXPECT_EQ(GetNextDlgTabItem(dlg, GetDlgItem(dlg, IDC_NOSTOP), FALSE), GetDlgItem(dlg, IDC_SECOND));
+  // One tab stop left: Tab keeps the focus on it, never on the control after it that is no stop.
+  EnableWindow(GetDlgItem(dlg, IDC_SECOND), FALSE);
+  EnableWindow(GetDlgItem(dlg, IDC_THIRD), FALSE);
+  HWND only = GetDlgItem(dlg, IDC_FIRST);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, only, FALSE), only);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, only, TRUE), only);
+  SetFocus(only);
+  MSG tab{only, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_TRUE(IsDialogMessageW(dlg, &tab));
+  EXPECT_EQ(GetFocus(), only);
   // The dialog's own long for message results.
   SetWindowLongW(dlg, DWL_MSGRESULT, 1234);
   EXPECT_EQ(GetWindowLongW(dlg, DWL_MSGRESULT), 1234);

@@ -42,7 +42,9 @@ TEST_F(MessageBoxes, Answers) {
       {"ok", MB_YESNOCANCEL, IDYES},
       {"button IDNO", MB_YESNO, IDNO},
       {"key VK_RETURN", MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+      {"key VK_RETURN", MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
       {"key VK_ESCAPE", MB_YESNO, IDNO},
+      {"key VK_ESCAPE", MB_YESNOCANCEL, IDCANCEL},
       {"close", MB_OK, IDOK},
       {"click \"Cancel\"", MB_OKCANCEL, IDCANCEL},  // its buttons, as a user's click
       {"click \"No\"", MB_YESNOCANCEL, IDNO},

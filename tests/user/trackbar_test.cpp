@@ -169,10 +169,11 @@ TEST_F(Trackbar, DragTracksThePositionThenGivesItOnRelease) {
   EXPECT_EQ(GetCapture(), tb);
   Mouse(tb, WM_MOUSEMOVE, 55, 8);   // the middle of the channel
   Mouse(tb, WM_MOUSEMOVE, 56, 8);   // too little for another position
+  Mouse(tb, WM_MOUSEMOVE, 61, 8);   // between 5 (55) and 6 (64), nearer 6
   Mouse(tb, WM_MOUSEMOVE, 400, 30);  // far past the end, outside the control
   Mouse(tb, WM_LBUTTONUP, 400, 30);
-  EXPECT_LINES((std::vector<std::string>{"H THUMBTRACK 5 @5", "H THUMBTRACK 10 @10", "H THUMBPOSITION 10 @10",
-                                         "H ENDTRACK 0 @10"}),
+  EXPECT_LINES((std::vector<std::string>{"H THUMBTRACK 5 @5", "H THUMBTRACK 6 @6", "H THUMBTRACK 10 @10",
+                                         "H THUMBPOSITION 10 @10", "H ENDTRACK 0 @10"}),
                g_scrolls);
   EXPECT_EQ(GetCapture(), nullptr);
 }

@@ -321,6 +321,7 @@ bool ListModelMessage(ListModel& m, UINT msg, WPARAM wParam, LPARAM lParam, LRES
     case LB_GETCOUNT: return r = m.Count(), true;
     case LB_GETCURSEL: return r = m.Valid(m.sel) ? m.sel : LB_ERR, true;
     case LB_SETCURSEL:
+      if (m.multipleSel) return r = LB_ERR, true;
       if (index == -1) {
         m.sel = -1;
         *changed = true;
@@ -431,6 +432,7 @@ void Create(HWND hwnd) {
   lb.model.tabs = style & LBS_USETABSTOPS;
   lb.model.disableNoScroll = style & LBS_DISABLENOSCROLL;
   lb.model.vScroll = style & WS_VSCROLL;
+  lb.model.multipleSel = style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
   Measure(hwnd, lb);
   if (!(style & LBS_NOINTEGRALHEIGHT)) {
     // Whole entries only: the window shrinks to the last entry that fits.

@@ -18,8 +18,10 @@ struct ListItem {
 class ListModel {
  public:
   // From the window's style: LBS_SORT (or CBS_SORT), LBS_MULTICOLUMN, LBS_USETABSTOPS,
-  // LBS_DISABLENOSCROLL and WS_VSCROLL.
+  // LBS_DISABLENOSCROLL, WS_VSCROLL, and LBS_MULTIPLESEL or LBS_EXTENDEDSEL (a list of
+  // several selections, which LB_SETCURSEL refuses).
   bool sorted = false;
+  bool multipleSel = false;
   bool multiColumn = false;
   bool tabs = false;
   bool disableNoScroll = false;

@@ -91,7 +91,6 @@ HBITMAP MakeBitmap(std::shared_ptr<Bitmap> pixels);
 // where the screen shows through). Drawn as the device does: (screen AND mask) XOR colour.
 HICON CreateIconFromPixels(int width, int height, const std::vector<uint32_t>& colour,
                            const std::vector<uint8_t>& mask);
-bool IsIcon(HICON icon);
 // An icon's own size; false for a handle that is no icon.
 bool IconSize(HICON icon, SIZE* out);
 

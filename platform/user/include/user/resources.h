@@ -129,16 +129,13 @@ DWORD ParseIconGroup(Bytes data, std::vector<IconImageInfo>* images);
 // The image to show at a size: the exact size if there is one, else the nearest larger,
 // else the largest; among those, the most colours.
 const IconImageInfo* ChooseIconImage(const std::vector<IconImageInfo>& images, int cx, int cy);
-// A loaded icon's picture. Null for no icon.
-const Picture* IconPicture(HICON icon);
 
 // Runs the directory parser and each resource's own parser over an image; 0 when all
 // of it is well formed.
 DWORD ValidateImage(Bytes image);
 
-// Start over for a new board session: no loaded accelerator tables, menus or icons.
+// Start over for a new board session: no loaded accelerator tables or menus.
 void ResetAccelerators();
 void ResetMenus();
-void ResetIcons();
 
 }  // namespace user::res
