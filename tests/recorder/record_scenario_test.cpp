@@ -196,7 +196,8 @@ TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
   struct Case {
     const char* name;
     const char* script;
-    std::vector<std::string> errHas;
+    std::vector<std::string> errHas;  // in this order
+    const char* goneAfter = "";       // never after the last of them
   } const cases[] = {
       // The recorder's globals stop the recording as they are destroyed, and sleep while
       // the device's events are due.
@@ -206,6 +207,13 @@ TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
       {"a box opened by a slider", "set audio.out 0\nwait 300\nclick 2008\nwait 300\nslider 1001 2\nwait 300\nok\n"
        "wait 300\nshow\nclose\nwait 300\nquit\n",
        {"[MessageBox] Warning: waveOutSetVolume error", "script:7: ok"}},
+      // A click on a caption box closes its dialog at the click: a listing a moment later
+      // has no dialog.
+      {"About closed by its caption's OK box",
+       "wait 300\nkey alt+/\nwait 300\nshow\nclick 453 184\nwait 1\nshow\nquit\n",
+       {"title \"About Record\"", "script:7: show"}, "About Record"},
+      {"Volume closed by its close box", "wait 300\nclick 2008\nwait 300\nshow\nclick 789 253\nwait 1\nshow\nquit\n",
+       {"title \"Volumn\"", "script:7: show"}, "Volumn"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +224,15 @@ TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
     RunResult r = RunProgram(ProgramPath("record"), {},
                              {{"BOARD_DIR", Board().string()}, {"BOARD_SCRIPT", script}, {"BOARD_TRACE", "script"}}, 30);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const auto& has : c.errHas) EXPECT_NE(r.err.find(has), std::string::npos) << has << "\nin:\n" << r.err;
+    size_t at = 0;
+    for (const auto& has : c.errHas) {
+      size_t found = r.err.find(has, at);
+      EXPECT_NE(found, std::string::npos) << has << "\nin:\n" << r.err;
+      if (found != std::string::npos) at = found;
+    }
+    if (*c.goneAfter) {
+      EXPECT_EQ(r.err.find(c.goneAfter, at), std::string::npos) << c.goneAfter << "\nin:\n" << r.err;
+    }
     EXPECT_EQ(r.err.find("board: the program"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("no message box is up"), std::string::npos) << r.err;
   }

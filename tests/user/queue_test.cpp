@@ -54,6 +54,23 @@ TEST_F(Queue, PeekWithoutRemovingLeavesTheMessage) {
   EXPECT_EQ(m.wParam, 2u);
 }
 
+// A click on a caption's close box posts the window's close command as it is routed: that
+// comes out before the input behind the click, as a posted message does.
+TEST_F(Queue, WhatRoutingPostsComesBeforeTheInputBehindIt) {
+  HWND w = CreateWindowExW(0, u"Rec", u"T", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 100, 50, 200, 150, nullptr,
+                           nullptr, nullptr, nullptr);
+  names_[w] = "w";
+  g_closeKeeps = true;
+  ASSERT_EQ(board::input::ClickAt(296, 60), "");  // the close box, at the caption's right end
+  board::input::Key(VK_RETURN, board::input::KeyEdge::Down);
+  std::vector<std::string> got;
+  for (const auto& line : Drain())
+    if (line.find("WM_SYSCOMMAND") != std::string::npos || line.find("WM_KEYDOWN") != std::string::npos)
+      got.push_back(line);
+  const std::vector<std::string> expected = {"w WM_SYSCOMMAND", "w WM_KEYDOWN"};
+  EXPECT_LINES(expected, got);
+}
+
 TEST_F(Queue, KeysFromTheScriptReachTheActiveWindow) {
   Reopen("wait 10\nkey VK_RETURN\nkey A down\nwait 10\nquit\n");
   Make("other", WS_VISIBLE, 0, {0, 0, 10, 10});
