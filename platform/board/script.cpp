@@ -263,7 +263,7 @@ void ComplainUnlessDone(const Line& line, const std::string& why) {
 
 void Arm(const Line& line);
 void Execute(const Line& line);
-bool SplitWords(const std::string& text, Words* words, std::string* error);
+bool ReadWords(std::string text, Words* words, std::string* error);
 
 // How a line reaches the program.
 enum class Reach {
@@ -563,10 +563,9 @@ void TakeConsoleLine(std::string text) {
     Complain(line, bad);
     return;
   }
-  if (auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
   Words words;
   std::string why;
-  if (!SplitWords(text, &words, &why)) {
+  if (!ReadWords(std::move(text), &words, &why)) {
     Complain(line, why);
     return;
   }
@@ -641,6 +640,20 @@ bool SplitWords(const std::string& text, Words* words, std::string* error) {
   return true;
 }
 
+// A line's words, as a script and the console read them alike: `#` starts a comment,
+// unless it is inside a quoted text.
+bool ReadWords(std::string text, Words* words, std::string* error) {
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (text[i] == '#' && !quoted) {
+      text.erase(i);
+      break;
+    }
+  }
+  return SplitWords(text, words, error);
+}
+
 }  // namespace
 
 bool LoadScript(const std::string& text, std::string* error) {
@@ -659,18 +672,9 @@ bool LoadScript(const std::string& text, std::string* error) {
       *error = where + ": " + bad;
       return false;
     }
-    // '#' starts a comment, unless it is inside a quoted text.
-    bool quoted = false;
-    for (size_t i = 0; i < body.size(); ++i) {
-      if (body[i] == '"') quoted = !quoted;
-      if (body[i] == '#' && !quoted) {
-        body.erase(i);
-        break;
-      }
-    }
     Words words;
     std::string why;
-    if (!SplitWords(body, &words, &why)) {
+    if (!ReadWords(std::move(body), &words, &why)) {
       *error = where + ": " + why;
       return false;
     }
