@@ -130,9 +130,12 @@ TEST_P(RecordTone, TenSecondsSavedAndPlayed) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, RecordTone,
                          ::testing::Values(ToneCase{"record_tone.script", 11025, 8},
-                                           ToneCase{"record_option.script", 22050, 16}),
-                         [](const auto& info) { return std::to_string(info.param.rate) + "Hz" +
-                                                       std::to_string(info.param.bits) + "bits"; });
+                                           ToneCase{"record_option.script", 22050, 16},
+                                           ToneCase{"record_answered_at_once.script", 22050, 16}),
+                         [](const auto& info) {
+                           std::string name = info.param.script;
+                           return name.substr(0, name.find('.'));
+                         });
 
 TEST_F(RecordScenario, OptionDialogShowsTheLastClosingsSelections) {
   RunResult r = Run("record_option.script");
@@ -207,6 +210,11 @@ TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
       {"a box opened by a slider", "set audio.out 0\nwait 300\nclick 2008\nwait 300\nslider 1001 2\nwait 300\nok\n"
        "wait 300\nshow\nclose\nwait 300\nquit\n",
        {"[MessageBox] Warning: waveOutSetVolume error", "script:7: ok"}},
+      // The same with no wait between the lines: each line waits until what the one
+      // before it opened is up.
+      {"a click, a slider and its box with no wait between",
+       "set audio.out 0\nwait 300\nclick 2008\nslider 1001 2\nok\nclose\nwait 1\nshow\nquit\n",
+       {"[MessageBox] Warning: waveOutSetVolume error", "script:5: ok", "script:8: show"}, "Volumn"},
       // A click on a caption box closes its dialog at the click: a listing a moment later
       // has no dialog.
       {"About closed by its caption's OK box",

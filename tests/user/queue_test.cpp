@@ -86,6 +86,24 @@ TEST_F(Queue, KeysFromTheScriptReachTheActiveWindow) {
   (void)a;
 }
 
+// A program that posts itself a message for each it takes never finds its queue empty;
+// the line after one that acted on it still runs (here the close that ends it).
+TEST_F(Queue, ALineRunsThoughTheProgramNeverFindsItsQueueEmpty) {
+  Reopen("wait 10\nkey A\nclose\n");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_USER) return PostMessageW(hwnd, WM_USER, 0, 0);
+    if (msg == WM_DESTROY) PostQuitMessage(5);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  };
+  wc.lpszClassName = u"Busy";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND busy = CreateWindowExW(0, u"Busy", u"", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  PostMessageW(busy, WM_USER, 0, 0);
+  ArmWatchdog(5000);
+  EXPECT_EQ(RunLoop(), 5);
+}
+
 TEST_F(Queue, TimerProceduresAreCalledOnlyForTheirTimers) {
   static int calls;
   calls = 0;
