@@ -242,6 +242,7 @@ bool WaitUntil(const std::function<bool()>& ready, std::optional<Millis> deadlin
       peers::Serve();  // requests from other programs on the board
     }
     if (ready && ready()) return true;
+    if (kind == WaitKind::Input) InputIdle();  // before the next line's time is asked: it may be now
     Millis now = Now();
     if (deadline && now >= *deadline) return ready ? ready() : false;
 

@@ -223,6 +223,11 @@ std::string Join(const Words& w, size_t from) {
   return s;
 }
 
+// Input points a program may pass after a line acted on it, each time finding something to
+// take (a window that posts itself a message for each it gets), before the next line runs
+// all the same, so that every run still ends.
+constexpr int kLongestSettling = 1000;
+
 // The longest line a script or the console may hold: longer is no line of this language.
 constexpr size_t kLongestLine = 65536;
 
@@ -238,6 +243,11 @@ struct ScriptState {
   bool ended = false;     // the last line has run: the grace period is counting
   bool running = false;   // a line is running (a line can open a modal loop)
   bool awaiting = false;  // a line's input waits in the program's queue: the next line waits for it
+  // A line acted on the program, which has not looked for input and found none since: what
+  // that line made it open (a dialog, a message box) may not be up yet, so the next line
+  // that acts waits.
+  bool settling = false;
+  int settlingPoints = 0;  // input points passed since, each one finding something to take
   // `on` lines that are armed: each runs its command whenever a matching trace line is logged.
   struct Trigger {
     std::string channel;
@@ -263,11 +273,14 @@ void ComplainUnlessDone(const Line& line, const std::string& why) {
 
 void Arm(const Line& line);
 void Execute(const Line& line);
-bool SplitWords(const std::string& text, Words* words, std::string* error);
+bool ReadWords(std::string text, Words* words, std::string* error);
 
-// How a line reaches the program.
+// How a line reaches the program. A line that acts on the program (Window, Queue) runs only
+// once the program has settled after the last one that did: it has looked for input and
+// found none, so a dialog or box the last line made it open is up, and this line answers it.
 enum class Reach {
   Board,   // it acts on the board itself, at once
+  Window,  // it acts on the program's windows at once: input into its queue, an answer, a close
   Queue,   // it acts as the user: through the program's input queue, and the next line waits until the
            // program has taken it, so that a box it opens can be answered by that line
 };
@@ -337,7 +350,7 @@ const Command kCommands[] = {
          for (auto m = chord.modifiers.rbegin(); m != chord.modifiers.rend(); ++m)
            input::Key(static_cast<uint32_t>(*m), input::KeyEdge::Up);
      },
-     false},
+     false, Reach::Window},
     {"click",
      [](const Words& w, bool, Args* a) -> std::string {
        if (!ParseClick(w, &a->control, &a->x, &a->y, &a->atPoint))
@@ -348,7 +361,7 @@ const Command kCommands[] = {
        const Args& a = line.args;
        ComplainUnlessDone(line, a.atPoint ? input::ClickAt(a.x, a.y) : input::Click(a.control));
      },
-     false},
+     false, Reach::Window},
     {"mouse",
      [](const Words& w, bool, Args* a) -> std::string {
        if (w.size() != 4 || (w[1] != "down" && w[1] != "up" && w[1] != "move") || !ParseCoordinate(w[2], &a->x) ||
@@ -360,7 +373,7 @@ const Command kCommands[] = {
        return "";
      },
      [](const Line& line) { ComplainUnlessDone(line, input::Mouse(line.args.mouseEdge, line.args.x, line.args.y)); },
-     false},
+     false, Reach::Window},
     {"menu",
      [](const Words& w, bool, Args* a) -> std::string {
        if (w.size() != 2 || !ParseMenu(w[1], &a->text)) return "'menu' takes a command id or \"Popup/Item\"";
@@ -396,9 +409,9 @@ const Command kCommands[] = {
      [](const Line& line) {
        if (!input::CloseActive()) Complain(line, "no window to close");
      },
-     false},
-    {"ok", TakesNothing, [](const Line& line) { AnswerButton(line, IDOK); }, false},
-    {"cancel", TakesNothing, [](const Line& line) { AnswerButton(line, IDCANCEL); }, false},
+     false, Reach::Window},
+    {"ok", TakesNothing, [](const Line& line) { AnswerButton(line, IDOK); }, false, Reach::Window},
+    {"cancel", TakesNothing, [](const Line& line) { AnswerButton(line, IDCANCEL); }, false, Reach::Window},
     {"button",
      [](const Words& w, bool, Args* a) -> std::string {
        if (w.size() != 2 || !Lookup(kButtons, w[1], &a->number))
@@ -406,7 +419,7 @@ const Command kCommands[] = {
        return "";
      },
      [](const Line& line) { AnswerButton(line, static_cast<int>(line.args.number)); },
-     false},
+     false, Reach::Window},
     {"file",
      [](const Words& w, bool, Args* a) -> std::string {
        if (w.size() != 2 || w[1].empty()) return "'file' takes a path in quotes, or cancel";
@@ -418,7 +431,7 @@ const Command kCommands[] = {
        input::Answer a{arg == "cancel" ? input::Answer::Kind::FileCancel : input::Answer::Kind::File, 0, arg};
        if (!input::AnswerPrompt(a)) Complain(line, "no file dialog is up");
      },
-     false},
+     false, Reach::Window},
     {"screenshot",
      [](const Words& w, bool, Args* a) -> std::string {
        if (w.size() != 2) return "'screenshot' takes a file name";
@@ -463,7 +476,7 @@ const Command kCommands[] = {
      },
      Arm, false},
     {"show", TakesNothing, [](const Line&) { input::Show(stderr); }, true},
-    {"quit", TakesNothing, [](const Line&) { input::Quit(); }, false},
+    {"quit", TakesNothing, [](const Line&) { input::Quit(); }, false, Reach::Window},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -512,18 +525,27 @@ void Arm(const Line& line) {
   trace::Watch(*trace::Channel::Named(line.args.channel));  // checked when the line was read
 }
 
+// A line acts on the program: the next line that acts waits until it has settled.
+void Settle(ScriptState& s) {
+  s.settling = true;
+  s.settlingPoints = 0;
+}
+
 // Runs one line; a `wait` sets when the next one may run. A line that acts as the user
 // goes into the program's queue; the program carries it out when it takes its input.
 void Execute(const Line& line) {
   trace::Log("script", "%s: %s", line.source.c_str(), line.text.c_str());
-  if (line.command->reach == Reach::Board) {
+  auto& s = State();
+  if (line.command->reach != Reach::Queue) {
+    if (line.command->reach == Reach::Window) Settle(s);
     line.command->run(line);
     return;
   }
-  auto& s = State();
   s.awaiting = true;
   bool queued = input::Queue([line] {
-    State().awaiting = false;
+    auto& state = State();
+    state.awaiting = false;
+    Settle(state);  // before it runs: what it opens may look for input inside it
     line.command->run(line);
   });
   if (!queued) {
@@ -563,10 +585,9 @@ void TakeConsoleLine(std::string text) {
     Complain(line, bad);
     return;
   }
-  if (auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
   Words words;
   std::string why;
-  if (!SplitWords(text, &words, &why)) {
+  if (!ReadWords(std::move(text), &words, &why)) {
     Complain(line, why);
     return;
   }
@@ -641,6 +662,20 @@ bool SplitWords(const std::string& text, Words* words, std::string* error) {
   return true;
 }
 
+// A line's words, as a script and the console read them alike: `#` starts a comment,
+// unless it is inside a quoted text.
+bool ReadWords(std::string text, Words* words, std::string* error) {
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (text[i] == '#' && !quoted) {
+      text.erase(i);
+      break;
+    }
+  }
+  return SplitWords(text, words, error);
+}
+
 }  // namespace
 
 bool LoadScript(const std::string& text, std::string* error) {
@@ -659,18 +694,9 @@ bool LoadScript(const std::string& text, std::string* error) {
       *error = where + ": " + bad;
       return false;
     }
-    // '#' starts a comment, unless it is inside a quoted text.
-    bool quoted = false;
-    for (size_t i = 0; i < body.size(); ++i) {
-      if (body[i] == '"') quoted = !quoted;
-      if (body[i] == '#' && !quoted) {
-        body.erase(i);
-        break;
-      }
-    }
     Words words;
     std::string why;
-    if (!SplitWords(body, &words, &why)) {
+    if (!ReadWords(std::move(body), &words, &why)) {
       *error = where + ": " + why;
       return false;
     }
@@ -755,13 +781,20 @@ void RunInput() {
   if (SessionPhase() != Phase::Open) return;
   s.running = true;
   ReadConsole();
+  if (s.settling && ++s.settlingPoints > kLongestSettling) {
+    s.settling = false;
+    trace::Log("script", "the program never found its queue empty since the last line: the next one runs");
+  }
   while (!s.awaiting && s.next < s.lines.size() && Now() >= s.dueAt) {
+    if (s.settling && s.lines[s.next].command->reach != Reach::Board) break;
     Line line = s.lines[s.next++];
     Execute(line);
   }
   if (s.hasInput && !s.ended && s.next >= s.lines.size() && Now() >= s.dueAt && !s.consoleOpen) StartGrace();
   s.running = false;
 }
+
+void InputIdle() { State().settling = false; }
 
 std::optional<Millis> NextInputTime() {
   auto& s = State();

@@ -17,22 +17,6 @@
 namespace user {
 namespace {
 
-bool CloseActive() {
-  // A box that is up is what has the user's attention: closing answers it.
-  if (BoxIsUp()) return AnswerBox(IDCANCEL);
-  auto& s = Windows();
-  HWND target = s.active;
-  if (!target)
-    for (HWND h : s.topLevel)
-      if (IsShown(h)) {
-        target = h;
-        break;
-      }
-  if (!target) return false;
-  board::trace::Log("win", "close %p", static_cast<void*>(target));
-  return PostMessageW(target, WM_CLOSE, 0, 0) != FALSE;
-}
-
 void ShowWindowTree(std::FILE* out, HWND hwnd, int depth) {
   Window* w = Find(hwnd);
   if (!w) return;
@@ -80,6 +64,17 @@ HWND ScriptRoot() {
   for (HWND h : s.topLevel)
     if (takesInput(h)) return h;
   return nullptr;
+}
+
+bool CloseActive() {
+  // A box that is up is what has the user's attention: closing answers it.
+  if (BoxIsUp()) return AnswerBox(IDCANCEL);
+  // The window that takes input: a dialog rather than the owner it disabled, which a
+  // finger could not close either.
+  HWND target = ScriptRoot();
+  if (!target) return false;
+  board::trace::Log("win", "close %p", static_cast<void*>(target));
+  return PostMessageW(target, WM_CLOSE, 0, 0) != FALSE;
 }
 
 // A control's text as a user reads it: without the `&` markers, in any case.

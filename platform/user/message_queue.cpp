@@ -4,6 +4,7 @@
 // then WM_QUIT, then WM_PAINT for a window with something to repaint, then WM_TIMER.
 // WM_PAINT and WM_TIMER are not queued: they are made when nothing else is waiting, so
 // a window has at most one WM_PAINT and a timer at most one WM_TIMER pending.
+#include <cstdint>
 #include <deque>
 
 #include "board/clock.h"
@@ -30,6 +31,7 @@ struct QueueState {
   std::deque<QueuedInput> input;
   bool quit = false;
   int quitCode = 0;
+  uint64_t posts = 0;  // messages posted so far: routing input can post (a caption box's click)
 };
 
 QueueState& State() {
@@ -60,11 +62,15 @@ bool TakeFrom(std::deque<MSG>& queue, const MessageFilter& f, bool remove, MSG* 
 
 // Routes the input at the front of the queue, dropping what no window takes, then takes
 // (or only looks at) it when it passes the filter. Input comes out in the order it
-// happened: what waits behind a message the filter passes over waits for it.
+// happened: what waits behind a message the filter passes over waits for it. Routing
+// stops once it has posted something (a click on a caption box posts the box's command),
+// as a posted message comes before the input behind it.
 bool TakeInput(const MessageFilter& f, bool remove, MSG* msg) {
-  auto& input = State().input;
+  auto& s = State();
+  auto& input = s.input;
+  const uint64_t posts = s.posts;
   while (!input.empty() && input.front().routed && !Find(input.front().msg.hwnd)) input.pop_front();  // window gone
-  while (!input.empty() && !input.front().routed) {
+  while (!input.empty() && !input.front().routed && s.posts == posts) {
     // A script line's action is carried out when the program takes input from its
     // queue, in its turn: its handlers run in the program's own retrieval, where a box
     // they open can be answered by the next line.
@@ -83,7 +89,8 @@ bool TakeInput(const MessageFilter& f, bool remove, MSG* msg) {
     bool taken = e.kind == InputEvent::Kind::Key ? RouteKey(e, &m) : RouteMouse(e, &m);
     if (taken) input.push_front(QueuedInput{e, true, m});
   }
-  if (input.empty() || !Matches(f, input.front().msg.hwnd, input.front().msg.message)) return false;
+  if (input.empty() || !input.front().routed || !Matches(f, input.front().msg.hwnd, input.front().msg.message))
+    return false;
   *msg = input.front().msg;
   if (remove) {
     input.pop_front();
@@ -115,8 +122,14 @@ bool Matches(const MessageFilter& f, HWND hwnd, UINT msg) {
 
 bool Retrieve(MSG* msg, const MessageFilter& f, bool remove) {
   auto& s = State();
-  if (TakeFrom(s.posted, f, remove, msg)) return true;
-  if (TakeInput(f, remove, msg)) return true;
+  // What routing the input posts is taken by this same retrieval, before the board waits:
+  // otherwise it would lie in the queue until some other event woke the program.
+  uint64_t posts;
+  do {
+    posts = s.posts;
+    if (TakeFrom(s.posted, f, remove, msg)) return true;
+    if (TakeInput(f, remove, msg)) return true;
+  } while (s.posts != posts);
   if (s.quit) {
     *msg = Make(nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
     if (remove) s.quit = false;
@@ -140,6 +153,7 @@ bool Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto& s = State();
   if (s.posted.size() >= kQueueLimit) return false;
   s.posted.push_back(Make(hwnd, msg, wParam, lParam));
+  ++s.posts;
   if (board::trace::Enabled("msg"))
     board::trace::Log("msg", "post %s to %p (0x%lx, 0x%lx)", MessageName(msg).c_str(), static_cast<void*>(hwnd),
                       static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));

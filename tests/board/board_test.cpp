@@ -612,6 +612,9 @@ TEST(ScriptedRun, StartsAndEndsAsTheScriptSays) {
       {"keys at their times, then quit", "wait 100\nkey VK_RETURN\nwait 50\nkey 65\nquit\n", {}, 0,
        "key 13 at 100\nkey 65 at 150\ndone at 150\n", ""},
       {"grace then the board closes the window", "wait 20\n", {}, 0, "close at 5020\ndone at 5020\n", ""},
+      {"the longest wait", "wait 3600000\nquit\n", {}, 0, "done at 3600000\n", ""},
+      {"a # inside a quoted text is no comment", "wait 10\ntype 1000 \"take #2\"  # after it is one\nquit\n", {}, 0,
+       "done at 10\n", "script:2: no control 1000 in the active window\n"},
       {"a program that will not close ends with 3", "set script.grace 1000\n", {"-ignoreclose"}, 3,
        "close at 1000\n", "ending the run"},
       {"a dispatch that always fails still ends", "fault call DispatchMessageW always\nset script.grace 1000\n", {},
@@ -668,6 +671,8 @@ TEST(ScriptedRun, VariablesAndConsoleRefuseMistakes) {
        "console: 'set' configures the board before the program starts: put it in a script"},
       {"a NUL typed at the console", "board_probe", {}, "key A\\000B\nquit\n", 0, "done at",
        "console: the line holds a NUL byte"},
+      {"a # typed inside a quoted text", "board_probe", {}, "type 1000 \"take #2\"  # after it is one\nquit\n", 0,
+       "done at", "console: no control 1000 in the active window\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

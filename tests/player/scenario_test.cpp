@@ -120,4 +120,17 @@ TEST_F(PlayerScenario, AFailingCloseIsReportedAndThePlayerGoesOn) {
   EXPECT_GT(Power(s.Channel(0, 4.0, 6.0), 660, s.rate), 0.04);
 }
 
+// The caption's OK box ends the player at the click: the line a millisecond later never
+// runs.
+TEST_F(PlayerScenario, TheCaptionOkBoxEndsThePlayerAtTheClick) {
+  std::filesystem::create_directories(dir_ / "board");
+  std::string script = (dir_ / "ok.script").string();
+  ASSERT_TRUE(testing_support::WriteFile(script, "wait 300\nclick 221 11\nwait 1\nshow\n"));
+  RunResult r = RunProgram(testing_support::ProgramPath("sonvale"), {},
+                           {{"BOARD_DIR", (dir_ / "board").string()}, {"BOARD_SCRIPT", script}, {"BOARD_TRACE", "script"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("script:2: click 221 11"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("script:4: show"), std::string::npos) << r.err;
+}
+
 }  // namespace

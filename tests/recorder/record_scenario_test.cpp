@@ -130,9 +130,12 @@ TEST_P(RecordTone, TenSecondsSavedAndPlayed) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, RecordTone,
                          ::testing::Values(ToneCase{"record_tone.script", 11025, 8},
-                                           ToneCase{"record_option.script", 22050, 16}),
-                         [](const auto& info) { return std::to_string(info.param.rate) + "Hz" +
-                                                       std::to_string(info.param.bits) + "bits"; });
+                                           ToneCase{"record_option.script", 22050, 16},
+                                           ToneCase{"record_answered_at_once.script", 22050, 16}),
+                         [](const auto& info) {
+                           std::string name = info.param.script;
+                           return name.substr(0, name.find('.'));
+                         });
 
 TEST_F(RecordScenario, OptionDialogShowsTheLastClosingsSelections) {
   RunResult r = Run("record_option.script");
@@ -196,7 +199,8 @@ TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
   struct Case {
     const char* name;
     const char* script;
-    std::vector<std::string> errHas;
+    std::vector<std::string> errHas;  // in this order
+    const char* goneAfter = "";       // never after the last of them
   } const cases[] = {
       // The recorder's globals stop the recording as they are destroyed, and sleep while
       // the device's events are due.
@@ -206,6 +210,18 @@ TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
       {"a box opened by a slider", "set audio.out 0\nwait 300\nclick 2008\nwait 300\nslider 1001 2\nwait 300\nok\n"
        "wait 300\nshow\nclose\nwait 300\nquit\n",
        {"[MessageBox] Warning: waveOutSetVolume error", "script:7: ok"}},
+      // The same with no wait between the lines: each line waits until what the one
+      // before it opened is up.
+      {"a click, a slider and its box with no wait between",
+       "set audio.out 0\nwait 300\nclick 2008\nslider 1001 2\nok\nclose\nwait 1\nshow\nquit\n",
+       {"[MessageBox] Warning: waveOutSetVolume error", "script:5: ok", "script:8: show"}, "Volumn"},
+      // A click on a caption box closes its dialog at the click: a listing a moment later
+      // has no dialog.
+      {"About closed by its caption's OK box",
+       "wait 300\nkey alt+/\nwait 300\nshow\nclick 453 184\nwait 1\nshow\nquit\n",
+       {"title \"About Record\"", "script:7: show"}, "About Record"},
+      {"Volume closed by its close box", "wait 300\nclick 2008\nwait 300\nshow\nclick 789 253\nwait 1\nshow\nquit\n",
+       {"title \"Volumn\"", "script:7: show"}, "Volumn"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +232,15 @@ TEST_F(RecordScenario, RunsEndAndTheirBoxesCanBeAnswered) {
     RunResult r = RunProgram(ProgramPath("record"), {},
                              {{"BOARD_DIR", Board().string()}, {"BOARD_SCRIPT", script}, {"BOARD_TRACE", "script"}}, 30);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const auto& has : c.errHas) EXPECT_NE(r.err.find(has), std::string::npos) << has << "\nin:\n" << r.err;
+    size_t at = 0;
+    for (const auto& has : c.errHas) {
+      size_t found = r.err.find(has, at);
+      EXPECT_NE(found, std::string::npos) << has << "\nin:\n" << r.err;
+      if (found != std::string::npos) at = found;
+    }
+    if (*c.goneAfter) {
+      EXPECT_EQ(r.err.find(c.goneAfter, at), std::string::npos) << c.goneAfter << "\nin:\n" << r.err;
+    }
     EXPECT_EQ(r.err.find("board: the program"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("no message box is up"), std::string::npos) << r.err;
   }

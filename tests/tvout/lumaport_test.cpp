@@ -170,4 +170,18 @@ TEST(Lumaport, AFailedEscapeSendsAddressZero) {
   EXPECT_EQ(run.frameBuffer, "0x00000000");
 }
 
+// At the console, on the real clock: a click on the caption's OK box ends the panel at
+// once, with no other line typed after it.
+TEST(Lumaport, ItsCaptionOkBoxEndsItAtTheConsole) {
+  auto dir = FreshDir("lumaport-console");
+  std::string err = (dir / "panel.err").string();
+  testing_support::Background panel = testing_support::StartProgram(
+      testing_support::ProgramPath("lumaport"), {}, {{"BOARD_DIR", (dir / "board").string()}, {"BOARD_TRACE", "win"}},
+      (dir / "panel.out").string(), err, true);
+  ASSERT_TRUE(testing_support::Type(panel, "wait 200\nclick 466 11\n"));
+  EXPECT_TRUE(testing_support::WaitForText(err, "OK box of ")) << testing_support::ReadFile(err);
+  EXPECT_TRUE(testing_support::WaitForText(err, " ends with 1")) << testing_support::ReadFile(err);
+  EXPECT_EQ(testing_support::Reap(panel), 0) << testing_support::ReadFile(err);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "board/input.h"
+#include "board/trace.h"
 #include "dialog_fixture.h"
 #include "dialog_test_ids.h"
 #include "user/dialogs.h"
@@ -399,6 +401,81 @@ TEST_F(Dialogs, ScriptAnswers) {
     EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_FORM), owner, RecordingDlgProc, 0), c.result);
     testing::internal::GetCapturedStderr();
   }
+}
+
+// An owner that opens a dialog on a key, as a program's handler does: F1 the form as a
+// modal dialog (its answer kept), F2 the form as a modeless dialog that stays hidden.
+INT_PTR g_openedAnswer = 0;
+
+LRESULT CALLBACK OpenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_KEYDOWN && wParam == VK_F1)
+    g_openedAnswer = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_FORM), hwnd, RecordingDlgProc, 0);
+  if (msg == WM_KEYDOWN && wParam == VK_F2) {
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(IDD_FORM), RT_DIALOG);
+    CreateDialogIndirectParamW(nullptr, static_cast<LPCDLGTEMPLATE>(LockResource(LoadResource(nullptr, found))),
+                               hwnd, RecordingDlgProc, 0);
+  }
+  return RecordingProc(hwnd, msg, wParam, lParam);
+}
+
+// The line after one that opens a dialog waits until the dialog is up, however many
+// messages the program takes before it shows (WM_INITDIALOG posts one here), and then
+// answers it; `close` goes to the dialog, never to the owner it disabled. A dialog that
+// never shows holds nothing up.
+TEST_F(Dialogs, TheLineAfterOneThatOpensADialogAnswersIt) {
+  struct Case {
+    const char* script;
+    INT_PTR answer;
+    int visibleAtAnswer;  // -1: no answer came
+  };
+  const Case cases[] = {
+      {"key VK_F1\nok", IDOK, TRUE},
+      {"key VK_F1\nclose", IDCANCEL, TRUE},
+      {"key VK_F1\nbutton 203", IDC_SECOND, TRUE},
+      {"key VK_F2", 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ReopenWith(std::string("wait 10\n") + c.script + "\nquit\n");
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = OpenerProc;
+    wc.lpszClassName = u"Opener";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND owner = CreateWindowExW(0, u"Opener", u"", WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    g_openedAnswer = 0;
+    int visibleAtAnswer = -1;
+    g_dialog.extra = [&](HWND dlg, UINT msg, WPARAM, LPARAM) {
+      if (msg == WM_INITDIALOG) PostMessageW(dlg, WM_USER, 0, 0);
+      if (msg == WM_COMMAND) visibleAtAnswer = IsWindowVisible(dlg);
+    };
+    ArmWatchdog(1000);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(g_openedAnswer, c.answer);
+    EXPECT_EQ(visibleAtAnswer, c.visibleAtAnswer);
+    EXPECT_TRUE(IsWindow(owner));
+    EXPECT_EQ(board::Now(), 10u);
+    for (const auto& line : board::trace::Lines("script"))
+      EXPECT_EQ(line.find("never found its queue empty"), std::string::npos) << "the program settled: " << line;
+  }
+}
+
+// While a modal dialog is up but not shown yet, no window takes input: `close` finds
+// none, rather than closing the owner the dialog disabled.
+TEST_F(Dialogs, CloseNeverGoesToTheOwnerADialogDisabled) {
+  ReopenWith("wait 10\nok\n");
+  HWND owner = Make("owner");
+  bool closed = true;
+  g_dialog.extra = [&](HWND dlg, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_INITDIALOG) PostMessageW(dlg, WM_USER, 0, 0);
+    if (msg == WM_USER) closed = board::input::CloseActive();
+  };
+  ArmWatchdog(1000);
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_FORM), owner, RecordingDlgProc, 0), IDOK);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(IsWindow(owner));
+  EXPECT_EQ(Lines({WM_CLOSE}).size(), 0u);
 }
 
 TEST_F(Dialogs, AMessageBoxAboveADialogIsAnsweredFirst) {

@@ -2,6 +2,7 @@
 // the caption and border on the screen.
 #include <gtest/gtest.h>
 
+#include "board/input.h"
 #include "dialog_fixture.h"
 #include "dialog_test_ids.h"
 #include "user/dialogs.h"
@@ -50,16 +51,19 @@ TEST_F(Frames, APointHitsItsPart) {
   EXPECT_EQ(user::FrameHit(plain, POINT{1, 1}), user::FramePart::Client) << "no frame: all client";
 }
 
+// The click comes as a finger's does, through the input queue; what the box posts is
+// taken by the same retrieval, so the dialog ends at the click, not at the next event.
 TEST_F(Frames, ACaptionBoxClosesADialogWithItsAnswer) {
   struct Case {
     user::FramePart part;
     INT_PTR result;
+    board::Millis endsAt;
   };
   const Case cases[] = {
-      {user::FramePart::CloseBox, IDCANCEL},
-      {user::FramePart::OkBox, IDOK},
-      {user::FramePart::Caption, 99},  // nothing: the fallback ends it
-      {user::FramePart::Border, 99},
+      {user::FramePart::CloseBox, IDCANCEL, 20},
+      {user::FramePart::OkBox, IDOK, 20},
+      {user::FramePart::Caption, 99, 50},  // nothing: the fallback ends it
+      {user::FramePart::Border, 99, 50},
   };
   static user::FramePart part;
   for (const auto& c : cases) {
@@ -68,15 +72,19 @@ TEST_F(Frames, ACaptionBoxClosesADialogWithItsAnswer) {
     part = c.part;
     HWND owner = Make("owner");
     // The owner's timers click the frame of the dialog that is up, then end it for good.
-    SetTimer(owner, 1, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-      HWND dlg = user::TopModalDialog();
-      if (dlg) user::FrameClick(dlg, user::FrameHit(dlg, PartOnScreen(dlg, part)));
+    SetTimer(owner, 1, 20, [](HWND owner, UINT, UINT_PTR, DWORD) {
+      KillTimer(owner, 1);
+      if (HWND dlg = user::TopModalDialog()) {
+        POINT at = PartOnScreen(dlg, part);
+        board::input::ClickAt(at.x, at.y);
+      }
     });
     SetTimer(owner, 2, 50, [](HWND, UINT, UINT_PTR, DWORD) {
       if (HWND dlg = user::TopModalDialog()) EndDialog(dlg, 99);
     });
     ArmWatchdog(1000);
     EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_ABOUT), owner, RecordingDlgProc, 0), c.result);
+    EXPECT_EQ(board::Now(), c.endsAt);
   }
 }
 

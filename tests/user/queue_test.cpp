@@ -54,6 +54,23 @@ TEST_F(Queue, PeekWithoutRemovingLeavesTheMessage) {
   EXPECT_EQ(m.wParam, 2u);
 }
 
+// A click on a caption's close box posts the window's close command as it is routed: that
+// comes out before the input behind the click, as a posted message does.
+TEST_F(Queue, WhatRoutingPostsComesBeforeTheInputBehindIt) {
+  HWND w = CreateWindowExW(0, u"Rec", u"T", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 100, 50, 200, 150, nullptr,
+                           nullptr, nullptr, nullptr);
+  names_[w] = "w";
+  g_closeKeeps = true;
+  ASSERT_EQ(board::input::ClickAt(296, 60), "");  // the close box, at the caption's right end
+  board::input::Key(VK_RETURN, board::input::KeyEdge::Down);
+  std::vector<std::string> got;
+  for (const auto& line : Drain())
+    if (line.find("WM_SYSCOMMAND") != std::string::npos || line.find("WM_KEYDOWN") != std::string::npos)
+      got.push_back(line);
+  const std::vector<std::string> expected = {"w WM_SYSCOMMAND", "w WM_KEYDOWN"};
+  EXPECT_LINES(expected, got);
+}
+
 TEST_F(Queue, KeysFromTheScriptReachTheActiveWindow) {
   Reopen("wait 10\nkey VK_RETURN\nkey A down\nwait 10\nquit\n");
   Make("other", WS_VISIBLE, 0, {0, 0, 10, 10});
@@ -67,6 +84,24 @@ TEST_F(Queue, KeysFromTheScriptReachTheActiveWindow) {
   EXPECT_LT(GetKeyState('A'), 0) << "high bit while the key is down";
   EXPECT_GE(GetKeyState(VK_RETURN), 0);
   (void)a;
+}
+
+// A program that posts itself a message for each it takes never finds its queue empty;
+// the line after one that acted on it still runs (here the close that ends it).
+TEST_F(Queue, ALineRunsThoughTheProgramNeverFindsItsQueueEmpty) {
+  Reopen("wait 10\nkey A\nclose\n");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_USER) return PostMessageW(hwnd, WM_USER, 0, 0);
+    if (msg == WM_DESTROY) PostQuitMessage(5);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  };
+  wc.lpszClassName = u"Busy";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND busy = CreateWindowExW(0, u"Busy", u"", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  PostMessageW(busy, WM_USER, 0, 0);
+  ArmWatchdog(5000);
+  EXPECT_EQ(RunLoop(), 5);
 }
 
 TEST_F(Queue, TimerProceduresAreCalledOnlyForTheirTimers) {

@@ -25,6 +25,10 @@ void ResetScript();
 
 // Runs the lines that are due. Called at input points.
 void RunInput();
+// The program looked for input and found none, or sleeps: it has settled after the last
+// line that acted on it (a dialog that line made it open is up by now), and the next line
+// that acts may run.
+void InputIdle();
 // When the next line becomes due, if any is waiting.
 std::optional<Millis> NextInputTime();
 // The console's descriptor while it is open, else -1: a real-clock wait also wakes on it.
