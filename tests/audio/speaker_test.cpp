@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,18 +83,21 @@ class SpeakerTest : public testing_support::BoardTest {
     devices::speaker::Render();
     return ReadSound(dir_ / "speaker.wav");
   }
-  // A mono WAV of `seconds` of a tone, in the board's file system.
-  void WriteTone(const std::string& name, double hz, double seconds, int rate) {
+  // A WAV of `seconds` of a tone, in the board's file system: mono, or stereo with
+  // another tone on the right when `rightHz` is given.
+  void WriteTone(const std::string& name, double hz, double seconds, int rate, double rightHz = 0) {
     std::filesystem::create_directories((dir_ / "fs" / name).parent_path());
     SF_INFO info{};
     info.samplerate = rate;
-    info.channels = 1;
+    info.channels = rightHz > 0 ? 2 : 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* f = sf_open((dir_ / "fs" / name).c_str(), SFM_WRITE, &info);
     ASSERT_TRUE(f);
-    std::vector<float> x(size_t(seconds * rate));
-    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.5f * std::sin(2 * M_PI * hz * i / rate);
-    sf_writef_float(f, x.data(), x.size());
+    size_t frames = size_t(seconds * rate);
+    std::vector<float> x(frames * info.channels);
+    for (size_t i = 0; i < frames; ++i)
+      for (int c = 0; c < info.channels; ++c) x[i * info.channels + c] = 0.5f * std::sin(2 * M_PI * (c ? rightHz : hz) * i / rate);
+    sf_writef_float(f, x.data(), frames);
     sf_close(f);
   }
 };
@@ -174,10 +180,17 @@ TEST_F(SpeakerTest, PlaySoundReturnsWhenTheFileHasSounded) {
   EXPECT_EQ(board::Now(), 450u);
   EXPECT_TRUE(PlaySoundW(u"\\WINDOWS\\CHIME.WAV", nullptr, SND_FILENAME));
   EXPECT_EQ(board::Now(), 700u);
+  WriteTone("two.wav", 2000, 0.2, 22050, 3000);  // each side its own tone
+  EXPECT_TRUE(PlaySoundW(u"\\two.wav", nullptr, 0));
   Sound s = Speaker();
   EXPECT_LT(Peak(s.Channel(0, 0, 0.19)), 0.001);
   EXPECT_GT(Power(s.Channel(1, 0.21, 0.44), 2000, 44100), 0.05);
   EXPECT_GT(Power(s.Channel(0, 0.46, 0.69), 2000, 44100), 0.05);
+  auto left = s.Channel(0, 0.71, 0.89), right = s.Channel(1, 0.71, 0.89);
+  EXPECT_GT(Power(left, 2000, 44100), 0.05);
+  EXPECT_LT(Power(left, 3000, 44100), 0.0001);
+  EXPECT_GT(Power(right, 3000, 44100), 0.05);
+  EXPECT_LT(Power(right, 2000, 44100), 0.0001);
 }
 
 TEST_F(SpeakerTest, PlaySoundFailuresAndTheDefaultSound) {
@@ -256,14 +269,26 @@ TEST_F(SpeakerTest, OutputsOpenAtOnceMixEachInItsFormatAndVolume) {
   WAVEHDR ha, hb;
   HWAVEOUT oa = Play(low, a, &ha), ob = Play(cd, b, &hb);
   ASSERT_EQ(waveOutSetVolume(ob, 0x80008000), MMSYSERR_NOERROR);
-  board::Pass(1100);
+  board::Pass(500);
+  EXPECT_TRUE(MessageBeep(0xFFFFFFFF));  // a system sound adds itself to what plays
+  board::Pass(200);
+  // The device's volume reaches every output open on it at once, whatever its own was.
+  ASSERT_EQ(waveOutSetVolume(nullptr, 0x40004000), MMSYSERR_NOERROR);
+  board::Pass(400);
   EXPECT_EQ(ha.dwFlags & WHDR_DONE, DWORD(WHDR_DONE));
   EXPECT_EQ(hb.dwFlags & WHDR_DONE, DWORD(WHDR_DONE));
   Sound s = Speaker();
   for (int c : {0, 1}) {
-    auto both = s.Channel(c, 0.05, 0.95);
+    auto both = s.Channel(c, 0.05, 0.45);
     EXPECT_NEAR(Power(both, 500, 44100), 0.0625, 0.01) << c;     // full volume: (0.5/2)^2
     EXPECT_NEAR(Power(both, 3000, 44100), 0.0156, 0.003) << c;   // half: (0.25/2)^2
+    auto beep = s.Channel(c, 0.5, 0.65);
+    EXPECT_NEAR(Power(beep, 1000, 44100), 0.0625, 0.01) << c;
+    EXPECT_NEAR(Power(beep, 500, 44100), 0.0625, 0.01) << c;
+    EXPECT_NEAR(Power(beep, 3000, 44100), 0.0156, 0.003) << c;
+    auto quarter = s.Channel(c, 0.72, 0.98);
+    EXPECT_NEAR(Power(quarter, 500, 44100), 0.0039, 0.001) << c;  // (0.125/2)^2
+    EXPECT_NEAR(Power(quarter, 3000, 44100), 0.0039, 0.001) << c;
   }
   EXPECT_LT(Peak(s.Channel(0, 1.01, 1.1)), 0.001);
   EXPECT_EQ(waveOutClose(oa), MMSYSERR_NOERROR);
