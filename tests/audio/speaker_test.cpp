@@ -379,74 +379,151 @@ TEST_F(SpeakerTest, TheFileKeepsWhatSoundedWhenTheProgramEndsWithAnOutputOpen) {
 }
 
 TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
-  // The first holds speaker.wav while it runs; the second, running meanwhile, writes its
-  // own file beside it.
-  int go[2], done[2];
-  ASSERT_EQ(pipe(go), 0);
-  ASSERT_EQ(pipe(done), 0);
-  auto program = [&](bool first) {
-    char byte = 0;
-    if (!first && read(go[0], &byte, 1) != 1) std::_Exit(3);
-    board::Pass(100);
-    WAVEFORMATEX f = Pcm(1, 11025, 16);
-    auto audio = ToneBuffer(f, first ? 440 : 660, 0.5);
-    WAVEHDR h;
-    HWAVEOUT out = Play(f, audio, &h);
-    board::Pass(600);
-    waveOutClose(out);
-    if (first) {
-      if (write(go[1], "x", 1) != 1 || read(done[0], &byte, 1) != 1) std::_Exit(3);
-    }
-    std::exit(0);
+  // The first to sound writes speaker.wav. One whose run overlaps its own writes
+  // speaker-PID.wav beside it and says so, whether it sounds while the first runs or the
+  // first came and went while it ran; one that starts after the first ended takes
+  // speaker.wav again, even when the first was killed.
+  // Two programs, A (440 Hz) and B (660 Hz), each a process taking steps from the test:
+  // o opens its board session, p plays half a second, e ends, k kills it.
+  struct Case {
+    const char* what;
+    const char* steps;  // program and step, in order
+    char owner;         // whose sound speaker.wav holds; the other's, if it played, is in speaker-PID.wav
+    bool otherKept;
   };
-  pid_t a = fork();
-  if (a == 0) program(true);
-  pid_t b = fork();
-  if (b == 0) {
-    std::freopen((dir_ / "second.err").c_str(), "w", stderr);
-    program(false);
+  const Case cases[] = {
+      {"B sounds while A holds speaker.wav", "Ao Ap Bo Bp Be Ae", 'A', true},
+      {"B sounds and ends before A first sounds", "Ao Bo Bp Be Ap Ae", 'B', true},
+      {"B starts after A was killed", "Ao Ap Ak Bo Bp Be", 'B', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_ = testing_support::FreshDir("two-programs");
+    struct Program {
+      pid_t pid;
+      int steps, done;  // the test's end of its pipes
+      double hz;
+    };
+    auto start = [&](char name, double hz) {
+      int in[2], out[2];
+      EXPECT_EQ(pipe(in), 0);
+      EXPECT_EQ(pipe(out), 0);
+      pid_t pid = fork();
+      if (pid == 0) {
+        std::freopen((dir_ / (std::string(1, name) + ".err")).c_str(), "w", stderr);
+        for (char step; read(in[0], &step, 1) == 1; ) {
+          if (step == 'o') OpenBoard("");
+          if (step == 'p') {
+            board::Pass(100);
+            WAVEFORMATEX f = Pcm(1, 11025, 16);
+            auto audio = ToneBuffer(f, hz, 0.5);
+            WAVEHDR h;
+            HWAVEOUT out = Play(f, audio, &h);
+            board::Pass(600);
+            waveOutClose(out);
+          }
+          if (step == 'e') std::exit(0);
+          if (write(out[1], &step, 1) != 1) std::_Exit(3);
+        }
+        std::_Exit(3);
+      }
+      close(in[0]);
+      close(out[1]);
+      return Program{pid, in[1], out[0], hz};
+    };
+    std::map<char, Program> programs{{'A', start('A', 440)}, {'B', start('B', 660)}};
+    for (const char* at = c.steps; *at; at += 3) {
+      Program& p = programs[at[0]];
+      char step = at[1], answer = 0;
+      int status = 0;
+      if (step == 'k') {
+        kill(p.pid, SIGKILL);
+        EXPECT_EQ(waitpid(p.pid, &status, 0), p.pid);
+      } else if (step == 'e') {
+        EXPECT_EQ(write(p.steps, &step, 1), 1);
+        EXPECT_EQ(waitpid(p.pid, &status, 0), p.pid);
+        EXPECT_EQ(status, 0);
+      } else {
+        EXPECT_EQ(write(p.steps, &step, 1), 1);
+        EXPECT_EQ(read(p.done, &answer, 1), 1);
+      }
+      if (!at[2]) break;
+    }
+    char otherName = c.owner == 'A' ? 'B' : 'A';
+    const Program &owner = programs[c.owner], &other = programs[otherName];
+    Sound mine = ReadSound(dir_ / "speaker.wav");
+    ASSERT_EQ(mine.channels, 2);
+    EXPECT_GT(Power(mine.Channel(0, 0.15, 0.55), owner.hz, 44100), 0.05);
+    EXPECT_LT(Power(mine.Channel(0, 0.15, 0.55), other.hz, 44100), 0.001);
+    std::string ownerErr = ReadFile(dir_ / (std::string(1, c.owner) + ".err"));
+    EXPECT_EQ(ownerErr.find("speaker-"), std::string::npos) << ownerErr;
+    std::string second = "speaker-" + std::to_string(other.pid) + ".wav";
+    if (c.otherKept) {
+      EXPECT_NE(ReadFile(dir_ / (std::string(1, otherName) + ".err")).find("this one's sound goes to " + second),
+                std::string::npos);
+      Sound theirs = ReadSound(dir_ / second);
+      ASSERT_EQ(theirs.channels, 2);
+      EXPECT_GT(Power(theirs.Channel(0, 0.15, 0.55), other.hz, 44100), 0.05);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      if (entry.path().filename().string().starts_with("speaker-"))
+        EXPECT_TRUE(c.otherKept && entry.path().filename() == second) << entry.path();
+    for (auto& [name, p] : programs) {
+      close(p.steps);
+      close(p.done);
+    }
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(b, &status, 0), b);
-  EXPECT_EQ(write(done[1], "x", 1), 1);
-  ASSERT_EQ(waitpid(a, &status, 0), a);
-  std::string second = "speaker-" + std::to_string(b) + ".wav";
-  EXPECT_NE(ReadFile(dir_ / "second.err").find("this one's sound goes to " + second), std::string::npos);
-  Sound one = ReadSound(dir_ / "speaker.wav"), two = ReadSound(dir_ / second);
-  ASSERT_EQ(one.channels, 2);
-  ASSERT_EQ(two.channels, 2);
-  EXPECT_GT(Power(one.Channel(0, 0.15, 0.55), 440, 44100), 0.05);
-  EXPECT_LT(Power(one.Channel(0, 0.15, 0.55), 660, 44100), 0.001);
-  EXPECT_GT(Power(two.Channel(0, 0.15, 0.55), 660, 44100), 0.05);
 }
 
 TEST_F(SpeakerTest, AFailedWriteIsToldAndTheHeaderCountsWhatWasWritten) {
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::freopen((dir_ / "err.txt").c_str(), "w", stderr);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{100002, 100002};  // the file may not grow past 100,002 bytes
-    setrlimit(RLIMIT_FSIZE, &limit);
-    MessageBeep(0xFFFFFFFF);
-    board::Pass(2000);
-    devices::speaker::Render();
-    std::exit(0);
+  // A file size limit stands in for a full disk: the file may not grow past it.
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    bool earlier;         // a speaker.wav from an earlier run is there
+    uint32_t moreThan;    // the sample bytes the file keeps are more than this
+  };
+  const Case cases[] = {
+      {"the disk fills during the run", 100002, false, 90000},
+      {"not even the header fits", 0, false, 0},
+      {"not even the header fits, over an earlier run's file", 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_ = testing_support::FreshDir("full");
+    std::vector<uint8_t> earlier = WaveFile(44100, 16, 4000, 0x11, 2);
+    if (c.earlier) testing_support::WriteFile(dir_ / "speaker.wav", std::string(earlier.begin(), earlier.end()));
+    // Standard error goes through a pipe: a file would be held to the limit too.
+    auto r = testing_support::RunInChild([&] {
+      OpenBoard("");
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{c.limit, c.limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      MessageBeep(0xFFFFFFFF);
+      board::Pass(2000);
+      devices::speaker::Render();
+      return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + (dir_ / "speaker.wav").string() + ": File too large"), std::string::npos)
+        << r.err;
+    // The file holds what was written with a header counting just that; where nothing
+    // could be written it is what it was before, or not there.
+    std::string file = ReadFile(dir_ / "speaker.wav");
+    if (c.moreThan == 0) {
+      EXPECT_TRUE(file == (c.earlier ? std::string(earlier.begin(), earlier.end()) : "")) << file.size() << " bytes";
+      EXPECT_EQ(std::filesystem::exists(dir_ / "speaker.wav"), c.earlier);
+      continue;
+    }
+    ASSERT_GE(file.size(), 44u);
+    uint32_t riff, data;
+    std::memcpy(&riff, file.data() + 4, 4);
+    std::memcpy(&data, file.data() + 40, 4);
+    EXPECT_EQ(data, file.size() - 44);
+    EXPECT_EQ(riff, file.size() - 8);
+    EXPECT_EQ(data % 4, 0u);
+    EXPECT_GT(data, c.moreThan);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_NE(ReadFile(dir_ / "err.txt").find("cannot write " + (dir_ / "speaker.wav").string() + ": File too large"),
-            std::string::npos)
-      << ReadFile(dir_ / "err.txt");
-  std::string file = ReadFile(dir_ / "speaker.wav");
-  ASSERT_GE(file.size(), 44u);
-  uint32_t riff, data;
-  std::memcpy(&riff, file.data() + 4, 4);
-  std::memcpy(&data, file.data() + 40, 4);
-  EXPECT_EQ(data, file.size() - 44);
-  EXPECT_EQ(riff, file.size() - 8);
-  EXPECT_EQ(data % 4, 0u);
-  EXPECT_GT(data, 90000u);
 }
 
 TEST_F(SpeakerTest, SoundFilesOutsideWhatTheDeviceTakesAreRefused) {
