@@ -310,6 +310,46 @@ TEST_F(SpeakerTest, SpeakerRateStereoGoesStraightThrough) {
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
+TEST_F(SpeakerTest, AnOutputAtAnotherRateSoundsAsItsSamplesDo) {
+  // Converted to the speaker's rate, a tone keeps its level up near the top of the band,
+  // adds nothing else, and starts and ends when the output plays it. It comes in two
+  // buffers, the second written a little before the first runs out (after the
+  // resampler has read ahead past its end): the join is seamless.
+  struct Case {
+    DWORD rate;
+    double hz;
+  };
+  const Case cases[] = {{8000, 3000}, {11025, 4000}, {22050, 9000}, {48000, 15000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    OpenBoard("");
+    WAVEFORMATEX f = Pcm(1, c.rate, 16);
+    auto audio = ToneBuffer(f, c.hz, 1.0);
+    std::vector<char> opening(audio.begin(), audio.begin() + c.rate * 48 / 100 * 2);  // 0.48 s
+    WAVEHDR h, second{audio.data() + opening.size(), DWORD(audio.size() - opening.size()), 0, 0, 0, 0, nullptr, 0};
+    board::Pass(100);
+    HWAVEOUT out = Play(f, opening, &h);
+    board::Pass(440);  // where the position is a whole frame at each rate
+    ASSERT_EQ(waveOutPrepareHeader(out, &second, sizeof second), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(out, &second, sizeof second), MMSYSERR_NOERROR);
+    board::Pass(760);
+    Sound s = Speaker();
+    std::vector<float> tone;  // half a second from 0.2 s: whole periods of each tone
+    for (size_t i = 8820; i < 8820 + 22050 && 2 * i < s.samples.size(); ++i) tone.push_back(s.samples[2 * i]);
+    double power = Power(tone, c.hz, 44100), all = 0;
+    for (float v : tone) all += double(v) * v / double(tone.size());
+    EXPECT_NEAR(10 * std::log10(power / 0.0625), 0, 0.2) << "level, dB";
+    EXPECT_LT(10 * std::log10(std::max(all - 2 * power, 1e-12) / (2 * power)), -80) << "everything else, dB";
+    auto left = s.Channel(0, 0, 1.3);
+    auto first = std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.1f; });
+    auto last = std::find_if(left.rbegin(), left.rend(), [](float v) { return std::fabs(v) > 0.1f; });
+    ASSERT_NE(first, left.end());
+    EXPECT_NEAR((first - left.begin()) / 44100.0, 0.1, 0.001);
+    EXPECT_NEAR((left.rend() - last) / 44100.0, 1.1, 0.001);
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  }
+}
+
 TEST_F(SpeakerTest, TheOutputReadsTheProgramsBufferAsItPlays) {
   // The buffer stays the program's until it is done: what it holds when it plays sounds.
   WAVEFORMATEX f = Pcm(1, 11025, 8);
@@ -465,9 +505,11 @@ TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
       ASSERT_EQ(theirs.channels, 2);
       EXPECT_GT(Power(theirs.Channel(0, 0.15, 0.55), other.hz, 44100), 0.05);
     }
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
-      if (entry.path().filename().string().starts_with("speaker-"))
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      if (entry.path().filename().string().starts_with("speaker-")) {
         EXPECT_TRUE(c.otherKept && entry.path().filename() == second) << entry.path();
+      }
+    }
     for (auto& [name, p] : programs) {
       close(p.steps);
       close(p.done);
