@@ -130,9 +130,7 @@ class OutStream : public WaveStream {
         if (!soxr_) return nullptr;
       }
       int64_t sounding = InputAt(from);
-      if (from < outStart_ || from > MadeEnd() + devices::speaker::kRate ||
-          Changed(std::max(sounding, firstQueued), reader))
-        StartOver(sounding, reader);
+      if (from < outStart_ || Changed(std::max(sounding, firstQueued), reader)) StartOver(sounding, reader);
       while (MadeEnd() < to) {
         int64_t n = std::max<int64_t>(InputAt(to - MadeEnd()) + 1, 64);
         size_t at = heard_.size();

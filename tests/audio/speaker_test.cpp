@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,14 @@ using testing_support::WaveFile;
 
 namespace {
 
-// `seconds` of a sine at half of full scale in a PCM format, as a program hands it over.
-std::vector<char> ToneBuffer(const WAVEFORMATEX& f, double hz, double seconds) {
+// `seconds` of a sine at half of full scale in a PCM format, as a program hands it over;
+// another on the right channel when `rightHz` is given.
+std::vector<char> ToneBuffer(const WAVEFORMATEX& f, double hz, double seconds, double rightHz = 0) {
   size_t frames = size_t(seconds * f.nSamplesPerSec);
   std::vector<char> out(frames * f.nBlockAlign);
   for (size_t i = 0; i < frames; ++i)
     for (int c = 0; c < f.nChannels; ++c) {
-      float v = 0.5f * float(std::sin(2 * M_PI * hz * i / f.nSamplesPerSec));
+      float v = 0.5f * float(std::sin(2 * M_PI * (c && rightHz ? rightHz : hz) * i / f.nSamplesPerSec));
       char* at = out.data() + i * f.nBlockAlign + c * (f.wBitsPerSample / 8);
       if (f.wBitsPerSample == 8) {
         *at = char(uint8_t(std::lrint(v * 127 + 128)));
@@ -318,14 +320,15 @@ TEST_F(SpeakerTest, AnOutputAtAnotherRateSoundsAsItsSamplesDo) {
   struct Case {
     DWORD rate;
     double hz;
+    double rightHz = 0;  // stereo, with this tone on the right
   };
-  const Case cases[] = {{8000, 3000}, {11025, 4000}, {22050, 9000}, {48000, 15000}};
+  const Case cases[] = {{8000, 3000}, {11025, 4000}, {22050, 9000, 5000}, {48000, 15000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     OpenBoard("");
-    WAVEFORMATEX f = Pcm(1, c.rate, 16);
-    auto audio = ToneBuffer(f, c.hz, 1.0);
-    std::vector<char> opening(audio.begin(), audio.begin() + c.rate * 48 / 100 * 2);  // 0.48 s
+    WAVEFORMATEX f = Pcm(c.rightHz ? 2 : 1, c.rate, 16);
+    auto audio = ToneBuffer(f, c.hz, 1.0, c.rightHz);
+    std::vector<char> opening(audio.begin(), audio.begin() + c.rate * 48 / 100 * f.nBlockAlign);  // 0.48 s
     WAVEHDR h, second{audio.data() + opening.size(), DWORD(audio.size() - opening.size()), 0, 0, 0, 0, nullptr, 0};
     board::Pass(100);
     HWAVEOUT out = Play(f, opening, &h);
@@ -340,6 +343,9 @@ TEST_F(SpeakerTest, AnOutputAtAnotherRateSoundsAsItsSamplesDo) {
     for (float v : tone) all += double(v) * v / double(tone.size());
     EXPECT_NEAR(10 * std::log10(power / 0.0625), 0, 0.2) << "level, dB";
     EXPECT_LT(10 * std::log10(std::max(all - 2 * power, 1e-12) / (2 * power)), -80) << "everything else, dB";
+    if (c.rightHz) {
+      EXPECT_NEAR(Power(s.Channel(1, 0.2, 0.7), c.rightHz, 44100), 0.0625, 0.001);
+    }
     auto left = s.Channel(0, 0, 1.3);
     auto first = std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.1f; });
     auto last = std::find_if(left.rbegin(), left.rend(), [](float v) { return std::fabs(v) > 0.1f; });
@@ -419,22 +425,25 @@ TEST_F(SpeakerTest, TheFileKeepsWhatSoundedWhenTheProgramEndsWithAnOutputOpen) {
 }
 
 TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
-  // The first to sound writes speaker.wav. One whose run overlaps its own writes
-  // speaker-PID.wav beside it and says so, whether it sounds while the first runs or the
-  // first came and went while it ran; one that starts after the first ended takes
-  // speaker.wav again, even when the first was killed.
+  // The first to sound writes speaker.wav. One whose run overlaps its run writes
+  // speaker-PID.wav beside it and says so, whether it sounds while the first runs, or the
+  // first ran when it started, or came and went while it ran; one that starts after the
+  // first ended takes speaker.wav again, even when the first was killed.
   // Two programs, A (440 Hz) and B (660 Hz), each a process taking steps from the test:
-  // o opens its board session, p plays half a second, e ends, k kills it.
+  // o opens its board session, p plays half a second, e ends, k kills it. Tl: the test
+  // takes speaker.lock as a program does the moment it takes speaker.wav.
   struct Case {
     const char* what;
     const char* steps;  // program and step, in order
-    char owner;         // whose sound speaker.wav holds; the other's, if it played, is in speaker-PID.wav
-    bool otherKept;
+    char speaker;       // whose sound speaker.wav holds, if anyone's
+    const char* own;    // who wrote speaker-PID.wav
   };
   const Case cases[] = {
-      {"B sounds while A holds speaker.wav", "Ao Ap Bo Bp Be Ae", 'A', true},
-      {"B sounds and ends before A first sounds", "Ao Bo Bp Be Ap Ae", 'B', true},
-      {"B starts after A was killed", "Ao Ap Ak Bo Bp Be", 'B', false},
+      {"B sounds while A writes speaker.wav", "Ao Ap Bo Bp Be Ae", 'A', "B"},
+      {"B sounds and ends before A first sounds", "Ao Bo Bp Be Ap Ae", 'B', "A"},
+      {"B starts while A writes speaker.wav and sounds once A ended", "Ao Ap Bo Ae Bp Be", 'A', "B"},
+      {"B starts after A was killed", "Ao Ap Ak Bo Bp Be", 'B', ""},
+      {"another program takes speaker.wav as B first sounds", "Bo Tl Bp Be", 0, "B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -443,6 +452,7 @@ TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
       pid_t pid;
       int steps, done;  // the test's end of its pipes
       double hz;
+      bool ended = false;
     };
     auto start = [&](char name, double hz) {
       int in[2], out[2];
@@ -472,47 +482,60 @@ TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
       return Program{pid, in[1], out[0], hz};
     };
     std::map<char, Program> programs{{'A', start('A', 440)}, {'B', start('B', 660)}};
-    for (const char* at = c.steps; *at; at += 3) {
-      Program& p = programs[at[0]];
-      char step = at[1], answer = 0;
+    int lock = -1;
+    for (const char* at = c.steps;; at += 3) {
+      char who = at[0], step = at[1], answer = 0;
       int status = 0;
-      if (step == 'k') {
-        kill(p.pid, SIGKILL);
+      if (who == 'T') {
+        lock = open((dir_ / "speaker.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct flock whole{};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        EXPECT_EQ(fcntl(lock, F_OFD_SETLK, &whole), 0);
+      } else if (step == 'k' || step == 'e') {
+        Program& p = programs.at(who);
+        if (step == 'k') kill(p.pid, SIGKILL);
+        EXPECT_TRUE(step == 'k' || write(p.steps, &step, 1) == 1);
         EXPECT_EQ(waitpid(p.pid, &status, 0), p.pid);
-      } else if (step == 'e') {
-        EXPECT_EQ(write(p.steps, &step, 1), 1);
-        EXPECT_EQ(waitpid(p.pid, &status, 0), p.pid);
-        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(step == 'k' || status == 0);
+        p.ended = true;
       } else {
-        EXPECT_EQ(write(p.steps, &step, 1), 1);
-        EXPECT_EQ(read(p.done, &answer, 1), 1);
+        EXPECT_EQ(write(programs.at(who).steps, &step, 1), 1);
+        EXPECT_EQ(read(programs.at(who).done, &answer, 1), 1);
       }
       if (!at[2]) break;
     }
-    char otherName = c.owner == 'A' ? 'B' : 'A';
-    const Program &owner = programs[c.owner], &other = programs[otherName];
-    Sound mine = ReadSound(dir_ / "speaker.wav");
-    ASSERT_EQ(mine.channels, 2);
-    EXPECT_GT(Power(mine.Channel(0, 0.15, 0.55), owner.hz, 44100), 0.05);
-    EXPECT_LT(Power(mine.Channel(0, 0.15, 0.55), other.hz, 44100), 0.001);
-    std::string ownerErr = ReadFile(dir_ / (std::string(1, c.owner) + ".err"));
-    EXPECT_EQ(ownerErr.find("speaker-"), std::string::npos) << ownerErr;
-    std::string second = "speaker-" + std::to_string(other.pid) + ".wav";
-    if (c.otherKept) {
-      EXPECT_NE(ReadFile(dir_ / (std::string(1, otherName) + ".err")).find("this one's sound goes to " + second),
-                std::string::npos);
-      Sound theirs = ReadSound(dir_ / second);
-      ASSERT_EQ(theirs.channels, 2);
-      EXPECT_GT(Power(theirs.Channel(0, 0.15, 0.55), other.hz, 44100), 0.05);
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      if (entry.path().filename().string().starts_with("speaker-")) {
-        EXPECT_TRUE(c.otherKept && entry.path().filename() == second) << entry.path();
-      }
-    }
     for (auto& [name, p] : programs) {
+      if (!p.ended && write(p.steps, "e", 1) == 1) waitpid(p.pid, nullptr, 0);
       close(p.steps);
       close(p.done);
+    }
+    if (lock >= 0) close(lock);
+    auto err = [&](char name) { return ReadFile(dir_ / (std::string(1, name) + ".err")); };
+    if (c.speaker) {
+      Sound heard = ReadSound(dir_ / "speaker.wav");
+      ASSERT_EQ(heard.channels, 2);
+      for (auto& [name, p] : programs)
+        EXPECT_EQ(Power(heard.Channel(0, 0.15, 0.55), p.hz, 44100) > 0.05, name == c.speaker) << name;
+      EXPECT_EQ(err(c.speaker).find("speaker-"), std::string::npos) << err(c.speaker);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir_ / "speaker.wav"));
+    }
+    std::set<std::string> own;
+    for (const char* name = c.own; *name; ++name) {
+      const Program& p = programs.at(*name);
+      std::string file = "speaker-" + std::to_string(p.pid) + ".wav";
+      own.insert(file);
+      EXPECT_NE(err(*name).find("this one's sound goes to " + file), std::string::npos) << err(*name);
+      Sound theirs = ReadSound(dir_ / file);
+      ASSERT_EQ(theirs.channels, 2);
+      EXPECT_GT(Power(theirs.Channel(0, 0.15, 0.55), p.hz, 44100), 0.05);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      if (name.starts_with("speaker-")) {
+        EXPECT_TRUE(own.count(name)) << name;
+      }
     }
   }
 }
