@@ -101,11 +101,12 @@ class OutStream : public WaveStream {
   // no clicks and what sounds is the recording, not an approximation of it.
   //
   // The resampler works in blocks and so reads ahead of what sounds: the frames it took
-  // are kept, and each time it is asked for more they are compared with what the buffers
-  // hold now. Where they differ (the program changed a buffer it had not got back, or
-  // queued one where silence was read ahead), or the timeline jumped (a reset), it starts
-  // over at the frame that sounds, primed with the frames just heard, so the join is
-  // seamless and the output still plays what the memory holds when it plays.
+  // ahead are kept, and each time it is asked for more they are compared with what the
+  // buffers hold now. Where they differ (the program changed a buffer it had not got
+  // back, or queued one where silence was read ahead), or the timeline went back (a
+  // reset), it starts over at the frame that sounds, primed with the frames before it,
+  // so the output still plays what the memory holds when it plays, and a buffer queued
+  // before the last one runs out joins it seamlessly.
   class Converter {
    public:
     explicit Converter(uint32_t rate) : rate_(rate) {
@@ -139,10 +140,10 @@ class OutStream : public WaveStream {
           reader.Frame(static_cast<uint64_t>(HeardEnd() - n + i), &heard_[at + 2 * i], &heard_[at + 2 * i + 1]);
         Process(heard_.data() + at, static_cast<size_t>(n));
       }
-      // What lies well behind is let go: a few frames stay for a timeline that steps back
-      // by a rounding, and enough heard frames to prime a start-over.
+      // What lies behind is let go, but a few frames for a timeline that steps back by a
+      // rounding where a buffer is written or the output paused.
       Drop(&made_, &outStart_, std::min(from, to - kKeep));
-      Drop(&heard_, &inStart_, InputAt(to) - kPreRoll - static_cast<int64_t>(align_));
+      Drop(&heard_, &inStart_, InputAt(std::min(from, to - kKeep)));
       return made_.data() + (from - outStart_) * 2;
     }
 
@@ -166,25 +167,18 @@ class OutStream : public WaveStream {
     }
 
     // Starts the resampler over so that input frame `sounding` comes out where it belongs,
-    // primed with the frames before it as they were heard (or as the memory holds them,
-    // where they were not). The first frame fed falls on a whole speaker frame where the
-    // rates allow it within a few hundred frames.
+    // primed with the frames before it as the buffers hold them (silence where a buffer
+    // is done). The first frame fed falls on a whole speaker frame where the rates allow
+    // it within a few hundred frames.
     void StartOver(int64_t sounding, Reader& reader) {
       int64_t start = std::max<int64_t>(0, sounding - kPreRoll);
       start -= start % static_cast<int64_t>(align_);
-      std::vector<float> prime(static_cast<size_t>(sounding - start) * 2);
-      for (int64_t i = start; i < sounding; ++i) {
-        float* at = &prime[static_cast<size_t>(i - start) * 2];
-        if (i >= inStart_ && i < HeardEnd()) {
-          at[0] = heard_[static_cast<size_t>(i - inStart_) * 2];
-          at[1] = heard_[static_cast<size_t>(i - inStart_) * 2 + 1];
-        } else {
-          reader.Frame(static_cast<uint64_t>(i), &at[0], &at[1]);
-        }
-      }
       soxr_clear(soxr_);
       inStart_ = start;
-      heard_ = std::move(prime);
+      heard_.resize(static_cast<size_t>(sounding - start) * 2);
+      for (int64_t i = start; i < sounding; ++i)
+        reader.Frame(static_cast<uint64_t>(i), &heard_[static_cast<size_t>(i - start) * 2],
+                     &heard_[static_cast<size_t>(i - start) * 2 + 1]);
       outStart_ = start * devices::speaker::kRate / rate_;
       made_.clear();
       Process(heard_.data(), heard_.size() / 2);
@@ -217,7 +211,7 @@ class OutStream : public WaveStream {
     uint64_t align_;
     soxr_t soxr_ = nullptr;
     int64_t inStart_ = 0;       // the output's frame of heard_[0]
-    std::vector<float> heard_;  // every frame fed since the last start-over, but those let go; stereo
+    std::vector<float> heard_;  // the frames fed from inStart_ on (those behind are let go); stereo
     int64_t outStart_ = 0;      // the speaker frame (since the output's start) of made_[0]
     std::vector<float> made_;   // what the resampler gave, from outStart_; stereo
   };
@@ -285,9 +279,9 @@ class OutStream : public WaveStream {
       }
       return;
     }
-    // The speaker frames the queued frames last, counted as the timeline counts them.
-    const int64_t end = static_cast<int64_t>((frames * devices::speaker::kRate + rate - 1) / rate);
-    const int64_t first = k0 + (f - f0), last = std::min(k0 + (to - f0), end);
+    // Past the queued frames the converter gives what follows them: their filter's tail,
+    // then silence.
+    const int64_t first = k0 + (f - f0), last = k0 + (to - f0);
     if (first >= last) return;
     const float* in = converter_.Frames(first, last, reader, static_cast<int64_t>(Entries().front().start / block));
     if (!in) return;

@@ -356,6 +356,29 @@ TEST_F(SpeakerTest, AnOutputAtAnotherRateSoundsAsItsSamplesDo) {
   }
 }
 
+TEST_F(SpeakerTest, AnOutputResetAndWrittenAgainPlaysFromTheStart) {
+  // At a rate the speaker converts: 0.25 s of 500 Hz, then 1 kHz, written again after a
+  // reset 0.4 s in.
+  WAVEFORMATEX f = Pcm(1, 8000, 16);
+  auto audio = ToneBuffer(f, 500, 0.25), rest = ToneBuffer(f, 1000, 0.75);
+  audio.insert(audio.end(), rest.begin(), rest.end());
+  WAVEHDR h;
+  HWAVEOUT out = Play(f, audio, &h);
+  board::Pass(200);
+  EXPECT_EQ(PositionBytes(out), 3200u);  // the program looks: what has played sounded
+  board::Pass(200);
+  ASSERT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(out, &h, sizeof h), MMSYSERR_NOERROR);
+  board::Pass(400);
+  Sound s = Speaker();
+  for (double at : {0.05, 0.45}) {
+    EXPECT_GT(Power(s.Channel(0, at, at + 0.15), 500, 44100), 0.05) << at;
+    EXPECT_GT(Power(s.Channel(0, at + 0.25, at + 0.34), 1000, 44100), 0.05) << at;
+  }
+  EXPECT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
 TEST_F(SpeakerTest, TheOutputReadsTheProgramsBufferAsItPlays) {
   // The buffer stays the program's until it is done: what it holds when it plays sounds.
   WAVEFORMATEX f = Pcm(1, 11025, 8);
