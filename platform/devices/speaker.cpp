@@ -10,7 +10,8 @@
 // moment: the program writing speaker.wav holds a lock on BOARD_DIR/speaker.lock until it
 // ends (the system drops it when a program is killed) and counts itself in that file.
 // Each program notes both when it starts; at its first sound it takes speaker.wav only if
-// nobody held it then, nobody holds it now and nobody took it since.
+// nobody held it then, nobody holds it now and nobody took it since, and holds it from
+// then on, though it writes the file only when it first renders what sounded.
 #include "devices/speaker.h"
 
 #include <fcntl.h>
@@ -167,22 +168,34 @@ bool ClaimSpeakerFile(int dir, std::string* why) {
   return true;
 }
 
-// Makes the speaker's file: speaker.wav when this program may take it, speaker-PID.wav
-// otherwise. Its header is written over what the file held before it is cut to the
-// header, so that on a full disk an earlier file still has a header to count with;
-// where not even a header can be written, the earlier file stays as it was and a new
-// one is not left behind empty.
+// Chooses, at the first sound, the file this program's sound goes to: speaker.wav when
+// it may take it, speaker-PID.wav otherwise. (The file itself is made when the sound is
+// first written, which may be much later.)
+void ChooseFile() {
+  auto& s = S();
+  if (!s.name.empty()) return;
+  s.name = "speaker.wav";
+  int dir = OpenBoardDir();
+  if (dir < 0) return;  // the file's own open says why
+  std::string why;
+  if (!ClaimSpeakerFile(dir, &why)) {
+    s.name = "speaker-" + std::to_string(::getpid()) + ".wav";
+    std::fprintf(stderr, "board: %s; this one's sound goes to %s\n", why.c_str(), s.name.c_str());
+  }
+  ::close(dir);
+}
+
+// Makes the speaker's file. Its header is written over what the file held before it is
+// cut to the header, so that on a full disk an earlier file still has a header to count
+// with; where not even a header can be written, the earlier file stays as it was and a
+// new one is not left behind empty.
 bool OpenFile() {
   auto& s = S();
   if (s.fd >= 0) return true;
   if (s.failed) return false;
+  ChooseFile();
   int dir = OpenBoardDir();
   std::string why;
-  s.name = "speaker.wav";
-  if (dir >= 0 && !ClaimSpeakerFile(dir, &why)) {
-    s.name = "speaker-" + std::to_string(::getpid()) + ".wav";
-    std::fprintf(stderr, "board: %s; this one's sound goes to %s\n", why.c_str(), s.name.c_str());
-  }
   int fd = dir < 0 ? -1 : OpenPlainFileAt(dir, s.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644, &why);
   if (dir < 0) why = std::strerror(errno);
   struct stat st{};
@@ -311,6 +324,7 @@ void Add(std::shared_ptr<Source> source) {
   (void)exitHook;
   Render();
   if (S().failed) return;
+  ChooseFile();
   S().sources.push_back(std::move(source));
 }
 

@@ -453,8 +453,9 @@ TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
   // first ran when it started, or came and went while it ran; one that starts after the
   // first ended takes speaker.wav again, even when the first was killed.
   // Two programs, A (440 Hz) and B (660 Hz), each a process taking steps from the test:
-  // o opens its board session, p plays half a second, e ends, k kills it. Tl: the test
-  // takes speaker.lock as a program does the moment it takes speaker.wav.
+  // o opens its board session, b beeps (and writes nothing yet), p plays half a second,
+  // e ends, k kills it. Tl: the test takes speaker.lock as a program does the moment it
+  // takes speaker.wav.
   struct Case {
     const char* what;
     const char* steps;  // program and step, in order
@@ -466,6 +467,7 @@ TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
       {"B sounds and ends before A first sounds", "Ao Bo Bp Be Ap Ae", 'B', "A"},
       {"B starts while A writes speaker.wav and sounds once A ended", "Ao Ap Bo Ae Bp Be", 'A', "B"},
       {"B starts after A was killed", "Ao Ap Ak Bo Bp Be", 'B', ""},
+      {"A sounds first but writes only after B came and went", "Ao Ab Bo Bp Be Ap Ae", 'A', "B"},
       {"another program takes speaker.wav as B first sounds", "Bo Tl Bp Be", 0, "B"},
   };
   for (const Case& c : cases) {
@@ -486,6 +488,7 @@ TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
         std::freopen((dir_ / (std::string(1, name) + ".err")).c_str(), "w", stderr);
         for (char step; read(in[0], &step, 1) == 1; ) {
           if (step == 'o') OpenBoard("");
+          if (step == 'b') MessageBeep(0xFFFFFFFF);
           if (step == 'p') {
             board::Pass(100);
             WAVEFORMATEX f = Pcm(1, 11025, 16);
