@@ -3,10 +3,14 @@
 // own format, scaled by its own volume. The buffers stay the program's until they are
 // done: the speaker reads the samples from the program's memory as they play, so the
 // program must not free or change a buffer before it is done or the output is reset.
+// An output at another rate than the speaker's is converted by libsoxr as it plays.
+#include <soxr.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "audio/wave_devices.h"
@@ -47,90 +51,6 @@ Outputs& O() {
 }
 
 class OutStream : public WaveStream {
- public:
-  OutStream(UINT device, const WAVEFORMATEX& format, DWORD volume) : WaveStream(device, format, true), volume_(volume) {}
-
-  DWORD Volume() const { return volume_; }
-  void SetVolume(DWORD volume) {
-    devices::speaker::Render();  // what sounded so far keeps the old volume
-    volume_ = volume;
-  }
-
-  void Write(WAVEHDR* h) {
-    devices::speaker::Render();
-    h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    Queue(h);
-  }
-
-  void ResetAll() {
-    devices::speaker::Render();
-    Reset();
-    SetRunning(true);
-  }
-
-  // Adds the frames [from, to) of the speaker's timeline, read from the queued buffers.
-  // Speaker frame f plays the stream's frame (f - f0 + k0) * rate / kRate, taken between
-  // its two nearest frames; the rates matching, frames go straight through.
-  void MixInto(int64_t from, int64_t to, float* mix) const {
-    if (!Running() || Entries().empty()) return;
-    const WAVEFORMATEX& fmt = Format();
-    const int64_t f0 = devices::speaker::FrameAt(Since());
-    const uint64_t block = fmt.nBlockAlign, rate = fmt.nSamplesPerSec;
-    const uint64_t frames = Total() / block;  // frames queued since the last reset
-    const float left = devices::speaker::LeftGain(volume_), right = devices::speaker::RightGain(volume_);
-    // Speaker frames from the start of this run to the stream frame where it began.
-    const int64_t k0 = static_cast<int64_t>(Base() / block * devices::speaker::kRate / rate);
-    Reader reader(Entries(), fmt);
-    int64_t f = std::max(from, f0);
-    if (rate == static_cast<uint64_t>(devices::speaker::kRate)) {
-      uint64_t i = static_cast<uint64_t>(k0 + (f - f0));
-      while (f < to && i < frames) {
-        // A run of whole frames inside one buffer goes straight through.
-        uint64_t left_in_buffer = 0;
-        const uint8_t* p = reader.Span(i * block, &left_in_buffer);
-        uint64_t n = std::min<uint64_t>({static_cast<uint64_t>(to - f), frames - i, left_in_buffer / block});
-        float* out = mix + static_cast<size_t>(f - from) * 2;
-        if (n > 0 && fmt.wBitsPerSample == 16 && fmt.nChannels == 2) {
-          for (uint64_t j = 0; j < n; ++j, p += 4, out += 2) {
-            out[0] += static_cast<int16_t>(p[0] | (p[1] << 8)) * (left / 32768.0f);
-            out[1] += static_cast<int16_t>(p[2] | (p[3] << 8)) * (right / 32768.0f);
-          }
-        } else {
-          n = std::max<uint64_t>(n, 1);
-          for (uint64_t j = 0; j < n; ++j, out += 2) {
-            float l, r;
-            reader.Frame(i + j, &l, &r);
-            out[0] += l * left;
-            out[1] += r * right;
-          }
-        }
-        f += static_cast<int64_t>(n);
-        i += n;
-      }
-      return;
-    }
-    for (; f < to; ++f) {
-      uint64_t k = static_cast<uint64_t>(k0 + (f - f0));
-      uint64_t i = k * rate / devices::speaker::kRate;
-      if (i >= frames) break;
-      float part = static_cast<float>(k * rate % devices::speaker::kRate) / devices::speaker::kRate;
-      float l0, r0, l1 = 0, r1 = 0;
-      reader.Frame(i, &l0, &r0);
-      if (i + 1 < frames) reader.Frame(i + 1, &l1, &r1);
-      else l1 = l0, r1 = r0;
-      size_t out = static_cast<size_t>(f - from) * 2;
-      mix[out] += (l0 + (l1 - l0) * part) * left;
-      mix[out + 1] += (r0 + (r1 - r0) * part) * right;
-    }
-  }
-
- protected:
-  // The speaker reads the buffers as they play: what has played is on the speaker before
-  // a buffer goes back to the program.
-  void Passed(uint64_t, uint64_t) override { devices::speaker::Render(); }
-  void Finished(const Entry& e, uint64_t) override { e.header->dwFlags = (e.header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE; }
-
- private:
   // Frames of the queued buffers by their number since the last reset, read from the
   // program's memory; a frame may straddle two buffers.
   class Reader {
@@ -176,7 +96,211 @@ class OutStream : public WaveStream {
     std::deque<Entry>::const_iterator it_ = entries_.begin();
   };
 
+  // Converts an output to the speaker's rate as it plays, with libsoxr in its streaming
+  // form: one resampler for the output, fed its frames in order, so that buffer edges make
+  // no clicks and what sounds is the recording, not an approximation of it.
+  //
+  // The resampler works in blocks and so reads ahead of what sounds: the frames it took
+  // ahead are kept, and each time it is asked for more they are compared with what the
+  // buffers hold now. Where they differ (the program changed a buffer it had not got
+  // back, or queued one where silence was read ahead), or the timeline went back (a
+  // reset), it starts over at the frame that sounds, primed with the frames before it,
+  // so the output still plays what the memory holds when it plays, and a buffer queued
+  // before the last one runs out joins it seamlessly.
+  class Converter {
+   public:
+    explicit Converter(uint32_t rate) : rate_(rate) {
+      uint64_t step = rate / std::gcd<uint64_t>(rate, devices::speaker::kRate);
+      align_ = step <= 512 ? step : 1;
+    }
+    ~Converter() {
+      if (soxr_) soxr_delete(soxr_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // The converted frames [from, to) of the output's timeline (speaker frames since its
+    // start), at least to - from of them; null when the resampler cannot be made.
+    const float* Frames(int64_t from, int64_t to, Reader& reader, int64_t firstQueued) {
+      if (!soxr_) {
+        soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        soxr_error_t error = nullptr;
+        soxr_ = soxr_create(rate_, devices::speaker::kRate, 2, &error, &io, &quality, nullptr);
+        if (error) soxr_ = nullptr;
+        if (!soxr_) return nullptr;
+      }
+      int64_t sounding = InputAt(from);
+      if (from < outStart_ || Changed(std::max(sounding, firstQueued), reader)) StartOver(sounding, reader);
+      while (MadeEnd() < to) {
+        int64_t n = std::max<int64_t>(InputAt(to - MadeEnd()) + 1, 64);
+        size_t at = heard_.size();
+        heard_.resize(at + static_cast<size_t>(n) * 2);
+        for (int64_t i = 0; i < n; ++i)
+          reader.Frame(static_cast<uint64_t>(HeardEnd() - n + i), &heard_[at + 2 * i], &heard_[at + 2 * i + 1]);
+        Process(heard_.data() + at, static_cast<size_t>(n));
+      }
+      // What lies behind is let go, but a few frames for a timeline that steps back by a
+      // rounding where a buffer is written or the output paused.
+      Drop(&made_, &outStart_, std::min(from, to - kKeep));
+      Drop(&heard_, &inStart_, InputAt(std::min(from, to - kKeep)));
+      return made_.data() + (from - outStart_) * 2;
+    }
+
+   private:
+    static constexpr int64_t kPreRoll = 128;  // input frames: more than the filter reaches back
+    static constexpr int64_t kKeep = 64;      // speaker frames kept behind what sounded
+
+    int64_t InputAt(int64_t speakerFrames) const { return speakerFrames * rate_ / devices::speaker::kRate; }
+    int64_t HeardEnd() const { return inStart_ + static_cast<int64_t>(heard_.size() / 2); }
+    int64_t MadeEnd() const { return outStart_ + static_cast<int64_t>(made_.size() / 2); }
+
+    // Whether the frames read ahead from `from` on differ from what the buffers hold now.
+    bool Changed(int64_t from, Reader& reader) const {
+      for (int64_t i = std::max(from, inStart_); i < HeardEnd(); ++i) {
+        float l, r;
+        reader.Frame(static_cast<uint64_t>(i), &l, &r);
+        size_t at = static_cast<size_t>(i - inStart_) * 2;
+        if (l != heard_[at] || r != heard_[at + 1]) return true;
+      }
+      return false;
+    }
+
+    // Starts the resampler over so that input frame `sounding` comes out where it belongs,
+    // primed with the frames before it as the buffers hold them (silence where a buffer
+    // is done). The first frame fed falls on a whole speaker frame where the rates allow
+    // it within a few hundred frames.
+    void StartOver(int64_t sounding, Reader& reader) {
+      int64_t start = std::max<int64_t>(0, sounding - kPreRoll);
+      start -= start % static_cast<int64_t>(align_);
+      soxr_clear(soxr_);
+      inStart_ = start;
+      heard_.resize(static_cast<size_t>(sounding - start) * 2);
+      for (int64_t i = start; i < sounding; ++i)
+        reader.Frame(static_cast<uint64_t>(i), &heard_[static_cast<size_t>(i - start) * 2],
+                     &heard_[static_cast<size_t>(i - start) * 2 + 1]);
+      outStart_ = start * devices::speaker::kRate / rate_;
+      made_.clear();
+      Process(heard_.data(), heard_.size() / 2);
+    }
+
+    // Feeds `frames` input frames and keeps what comes out. (Never no input at all: to
+    // the resampler that is the end of the stream.)
+    void Process(const float* in, size_t frames) {
+      constexpr size_t kRoom = 8192;
+      for (bool more = frames > 0; more;) {
+        size_t used = 0, made = 0, at = made_.size();
+        made_.resize(at + kRoom * 2);
+        soxr_error_t error = soxr_process(soxr_, in, frames, &used, made_.data() + at, kRoom, &made);
+        made_.resize(at + made * 2);
+        if (error || (!used && !made)) break;
+        in += used * 2;
+        frames -= used;
+        more = frames > 0 || made == kRoom;  // the room filled: more may be waiting
+      }
+    }
+
+    static void Drop(std::vector<float>* frames, int64_t* start, int64_t before) {
+      int64_t n = std::min<int64_t>(before - *start, static_cast<int64_t>(frames->size() / 2));
+      if (n <= 0) return;
+      frames->erase(frames->begin(), frames->begin() + n * 2);
+      *start += n;
+    }
+
+    const int64_t rate_;
+    uint64_t align_;
+    soxr_t soxr_ = nullptr;
+    int64_t inStart_ = 0;       // the output's frame of heard_[0]
+    std::vector<float> heard_;  // the frames fed from inStart_ on (those behind are let go); stereo
+    int64_t outStart_ = 0;      // the speaker frame (since the output's start) of made_[0]
+    std::vector<float> made_;   // what the resampler gave, from outStart_; stereo
+  };
+
+ public:
+  OutStream(UINT device, const WAVEFORMATEX& format, DWORD volume)
+      : WaveStream(device, format, true), volume_(volume), converter_(format.nSamplesPerSec) {}
+
+  DWORD Volume() const { return volume_; }
+  void SetVolume(DWORD volume) {
+    devices::speaker::Render();  // what sounded so far keeps the old volume
+    volume_ = volume;
+  }
+
+  void Write(WAVEHDR* h) {
+    devices::speaker::Render();
+    h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    Queue(h);
+  }
+
+  void ResetAll() {
+    devices::speaker::Render();
+    Reset();
+    SetRunning(true);
+  }
+
+  // Adds the frames [from, to) of the speaker's timeline, read from the queued buffers.
+  // Speaker frame f plays the stream's frame (f - f0 + k0) * rate / kRate: the rates
+  // matching, frames go straight through; otherwise the converter gives them.
+  void MixInto(int64_t from, int64_t to, float* mix) {
+    if (!Running() || Entries().empty()) return;
+    const WAVEFORMATEX& fmt = Format();
+    const int64_t f0 = devices::speaker::FrameAt(Since());
+    const uint64_t block = fmt.nBlockAlign, rate = fmt.nSamplesPerSec;
+    const uint64_t frames = Total() / block;  // frames queued since the last reset
+    const float left = devices::speaker::LeftGain(volume_), right = devices::speaker::RightGain(volume_);
+    // Speaker frames from the start of this run to the stream frame where it began.
+    const int64_t k0 = static_cast<int64_t>(Base() / block * devices::speaker::kRate / rate);
+    Reader reader(Entries(), fmt);
+    int64_t f = std::max(from, f0);
+    if (rate == static_cast<uint64_t>(devices::speaker::kRate)) {
+      uint64_t i = static_cast<uint64_t>(k0 + (f - f0));
+      while (f < to && i < frames) {
+        // A run of whole frames inside one buffer goes straight through.
+        uint64_t left_in_buffer = 0;
+        const uint8_t* p = reader.Span(i * block, &left_in_buffer);
+        uint64_t n = std::min<uint64_t>({static_cast<uint64_t>(to - f), frames - i, left_in_buffer / block});
+        float* out = mix + static_cast<size_t>(f - from) * 2;
+        if (n > 0 && fmt.wBitsPerSample == 16 && fmt.nChannels == 2) {
+          for (uint64_t j = 0; j < n; ++j, p += 4, out += 2) {
+            out[0] += static_cast<int16_t>(p[0] | (p[1] << 8)) * (left / 32768.0f);
+            out[1] += static_cast<int16_t>(p[2] | (p[3] << 8)) * (right / 32768.0f);
+          }
+        } else {
+          n = std::max<uint64_t>(n, 1);
+          for (uint64_t j = 0; j < n; ++j, out += 2) {
+            float l, r;
+            reader.Frame(i + j, &l, &r);
+            out[0] += l * left;
+            out[1] += r * right;
+          }
+        }
+        f += static_cast<int64_t>(n);
+        i += n;
+      }
+      return;
+    }
+    // Past the queued frames the converter gives what follows them: their filter's tail,
+    // then silence.
+    const int64_t first = k0 + (f - f0), last = k0 + (to - f0);
+    if (first >= last) return;
+    const float* in = converter_.Frames(first, last, reader, static_cast<int64_t>(Entries().front().start / block));
+    if (!in) return;
+    float* out = mix + static_cast<size_t>(f - from) * 2;
+    for (int64_t n = last - first; n > 0; --n, in += 2, out += 2) {
+      out[0] += in[0] * left;
+      out[1] += in[1] * right;
+    }
+  }
+
+ protected:
+  // The speaker reads the buffers as they play: what has played is on the speaker before
+  // a buffer goes back to the program.
+  void Passed(uint64_t, uint64_t) override { devices::speaker::Render(); }
+  void Finished(const Entry& e, uint64_t) override { e.header->dwFlags = (e.header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE; }
+
+ private:
   DWORD volume_;
+  Converter converter_;
 };
 
 void OutSound::Mix(int64_t from, int64_t to, float* mix) {

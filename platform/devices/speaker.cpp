@@ -4,14 +4,18 @@
 // whole session: whatever renders late (an output reset by a destructor after exit)
 // appends to it, and nothing truncates what already sounded.
 //
-// Two programs on one board: the first to sound holds speaker.wav (a lock on the file);
-// one that sounds while another live program holds it writes speaker-PID.wav beside it
-// and says so on standard error.
+// Two programs on one board: the first to sound writes speaker.wav; one whose run
+// overlaps that program's writes speaker-PID.wav beside it and says so on standard error.
+// The overlap is judged over the programs' lives, not by who holds the file at the
+// moment: the program writing speaker.wav holds a lock on BOARD_DIR/speaker.lock until it
+// ends (the system drops it when a program is killed) and counts itself in that file.
+// Each program notes both when it starts; at its first sound it takes speaker.wav only if
+// nobody held it then, nobody holds it now and nobody took it since, and holds it from
+// then on, though it writes the file only when it first renders what sounded.
 #include "devices/speaker.h"
 
 #include <fcntl.h>
 #include <soxr.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xmmintrin.h>
@@ -24,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/host_files.h"
 #include "board/session.h"
 #include "board/trace.h"
 
@@ -37,13 +42,18 @@ constexpr uint32_t kFrameBytes = 4;  // 16-bit stereo
 // The most data a WAV header can count, in whole frames.
 constexpr uint64_t kMaxDataBytes = (0xFFFFFFFFull - kHeaderBytes) / kFrameBytes * kFrameBytes;
 
+constexpr const char* kLockName = "speaker.lock";
+
 struct Speaker {
   int64_t rendered = 0;  // frames of the timeline already in the file (or silent before it exists)
   std::vector<std::shared_ptr<Source>> sources;
   int fd = -1;
-  std::string name;        // speaker.wav, or speaker-PID.wav while another program holds that
+  std::string name;        // speaker.wav, or speaker-PID.wav when another program's run overlaps this one's
   uint64_t dataBytes = 0;  // sample bytes in the file, whole frames
   bool failed = false;     // the file could not be made or written: said once, then the speaker is mute
+  int lockFd = -1;             // speaker.lock, locked while this program writes speaker.wav
+  bool heldAtStart = false;    // another program was writing speaker.wav when this session began
+  std::string claimsAtStart;   // how many programs had taken speaker.wav then
   std::vector<float> mix;
   std::vector<int16_t> pcm;
 };
@@ -86,55 +96,126 @@ bool WriteHeader(int fd, uint64_t dataBytes) {
   return ::pwrite(fd, h, kHeaderBytes, 0) == static_cast<ssize_t>(kHeaderBytes);
 }
 
-// Opens `name` in BOARD_DIR itself, never through a link nor anything but a plain file,
-// and takes its lock; -1 with errno when it cannot, EWOULDBLOCK when another program
-// holds it.
-int OpenLocked(const std::string& name) {
-  int dir = ::open(BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return -1;
-  int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  int error = errno;
-  ::close(dir);
-  errno = error;
-  if (fd < 0) return -1;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
+// BOARD_DIR itself, opened as a folder; -1 with errno when it cannot be.
+int OpenBoardDir() { return ::open(BoardDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// The lock on speaker.lock: held by one open of it at a time, across programs, and
+// dropped when that open is closed or its program dies.
+bool TakeLock(int fd) {
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+bool LockHeld(int fd) {
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
+// The count in speaker.lock, as it stands: only compared, so anything unreadable is as
+// good as a number.
+std::string Claims(int fd) {
+  char text[32];
+  ssize_t n = ::pread(fd, text, sizeof text, 0);
+  return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+}
+
+// Notes, as a session begins, whether another program is writing speaker.wav and how
+// many have taken it so far.
+void NoteOtherPrograms() {
+  auto& s = S();
+  int dir = OpenBoardDir();
+  if (dir < 0) return;
+  int fd = OpenPlainFileAt(dir, kLockName, O_RDONLY | O_NOFOLLOW);
+  ::close(dir);
+  if (fd < 0) return;
+  s.heldAtStart = LockHeld(fd);
+  s.claimsAtStart = Claims(fd);
+  ::close(fd);
+}
+
+// Takes speaker.wav for this program, or says why another program's run keeps it.
+bool ClaimSpeakerFile(int dir, std::string* why) {
+  auto& s = S();
+  if (s.heldAtStart) {
+    *why = "another program on this board is writing speaker.wav";
+    return false;
+  }
+  int fd = OpenPlainFileAt(dir, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW, 0644, why);
+  if (fd < 0) {
+    *why = "cannot use " + BoardDir().string() + "/" + kLockName + ": " + *why;
+    return false;
+  }
+  if (!TakeLock(fd)) {
+    ::close(fd);
+    *why = "another program on this board is writing speaker.wav";
+    return false;
+  }
+  std::string claims = Claims(fd);
+  if (claims != s.claimsAtStart) {
+    ::close(fd);
+    *why = "another program on this board wrote speaker.wav while this one ran";
+    return false;
+  }
+  // Counted for the programs running now; one that cannot be counted (a full disk) still
+  // writes, as the file's own writes will show whether anything can be.
+  std::string next = std::to_string(std::strtoull(claims.c_str(), nullptr, 10) + 1) + "\n";
+  if (::pwrite(fd, next.data(), next.size(), 0) == static_cast<ssize_t>(next.size()) &&
+      ::ftruncate(fd, static_cast<off_t>(next.size())) != 0) {}
+  s.lockFd = fd;
+  return true;
+}
+
+// Chooses, at the first sound, the file this program's sound goes to: speaker.wav when
+// it may take it, speaker-PID.wav otherwise. (The file itself is made when the sound is
+// first written, which may be much later.)
+void ChooseFile() {
+  auto& s = S();
+  if (!s.name.empty()) return;
+  s.name = "speaker.wav";
+  int dir = OpenBoardDir();
+  if (dir < 0) return;  // the file's own open says why
+  std::string why;
+  if (!ClaimSpeakerFile(dir, &why)) {
+    s.name = "speaker-" + std::to_string(::getpid()) + ".wav";
+    std::fprintf(stderr, "board: %s; this one's sound goes to %s\n", why.c_str(), s.name.c_str());
+  }
+  ::close(dir);
+}
+
+// Makes the speaker's file. Its header is written over what the file held before it is
+// cut to the header, so that on a full disk an earlier file still has a header to count
+// with; where not even a header can be written, the earlier file stays as it was and a
+// new one is not left behind empty.
 bool OpenFile() {
   auto& s = S();
   if (s.fd >= 0) return true;
   if (s.failed) return false;
-  s.name = "speaker.wav";
-  int fd = OpenLocked(s.name);
-  if (fd < 0 && errno == EWOULDBLOCK) {
-    s.name = "speaker-" + std::to_string(::getpid()) + ".wav";
-    std::fprintf(stderr, "board: another program on this board is writing speaker.wav; this one's sound goes to %s\n",
-                 s.name.c_str());
-    fd = OpenLocked(s.name);
+  ChooseFile();
+  int dir = OpenBoardDir();
+  std::string why;
+  int fd = dir < 0 ? -1 : OpenPlainFileAt(dir, s.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644, &why);
+  if (dir < 0) why = std::strerror(errno);
+  struct stat st{};
+  if (fd >= 0 && ::fstat(fd, &st) == 0) {
+    errno = ENOSPC;  // what a short write means
+    if (WriteHeader(fd, 0) && ::ftruncate(fd, kHeaderBytes) == 0) {
+      ::close(dir);
+      s.fd = fd;
+      s.dataBytes = 0;
+      return true;
+    }
+    why = std::strerror(errno);
+    if (st.st_size == 0) ::unlinkat(dir, s.name.c_str(), 0);
   }
-  if (fd < 0 || ::ftruncate(fd, 0) != 0 || !WriteHeader(fd, 0)) {
-    const char* why = errno == EINVAL ? "not a plain file" : std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    std::fprintf(stderr, "board: cannot write %s/%s: %s; the speaker stays mute\n", BoardDir().c_str(), s.name.c_str(),
-                 why);
-    s.failed = true;
-    return false;
-  }
-  s.fd = fd;
-  s.dataBytes = 0;
-  return true;
+  if (fd >= 0) ::close(fd);
+  if (dir >= 0) ::close(dir);
+  std::fprintf(stderr, "board: cannot write %s/%s: %s; the speaker stays mute\n", BoardDir().c_str(), s.name.c_str(),
+               why.c_str());
+  s.failed = true;
+  return false;
 }
 
 // A write that failed: the file keeps the whole frames written, its header says so, and
@@ -199,7 +280,9 @@ bool WriteFrames(const float* mix, int64_t frames) {
 void StartSession() {
   CloseFile();
   auto& s = S();
+  if (s.lockFd >= 0) ::close(s.lockFd);
   s = Speaker{};
+  NoteOtherPrograms();
 }
 
 void Render() {
@@ -241,6 +324,7 @@ void Add(std::shared_ptr<Source> source) {
   (void)exitHook;
   Render();
   if (S().failed) return;
+  ChooseFile();
   S().sources.push_back(std::move(source));
 }
 

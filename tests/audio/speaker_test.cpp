@@ -8,11 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,13 +39,14 @@ using testing_support::WaveFile;
 
 namespace {
 
-// `seconds` of a sine at half of full scale in a PCM format, as a program hands it over.
-std::vector<char> ToneBuffer(const WAVEFORMATEX& f, double hz, double seconds) {
+// `seconds` of a sine at half of full scale in a PCM format, as a program hands it over;
+// another on the right channel when `rightHz` is given.
+std::vector<char> ToneBuffer(const WAVEFORMATEX& f, double hz, double seconds, double rightHz = 0) {
   size_t frames = size_t(seconds * f.nSamplesPerSec);
   std::vector<char> out(frames * f.nBlockAlign);
   for (size_t i = 0; i < frames; ++i)
     for (int c = 0; c < f.nChannels; ++c) {
-      float v = 0.5f * float(std::sin(2 * M_PI * hz * i / f.nSamplesPerSec));
+      float v = 0.5f * float(std::sin(2 * M_PI * (c && rightHz ? rightHz : hz) * i / f.nSamplesPerSec));
       char* at = out.data() + i * f.nBlockAlign + c * (f.wBitsPerSample / 8);
       if (f.wBitsPerSample == 8) {
         *at = char(uint8_t(std::lrint(v * 127 + 128)));
@@ -80,18 +85,21 @@ class SpeakerTest : public testing_support::BoardTest {
     devices::speaker::Render();
     return ReadSound(dir_ / "speaker.wav");
   }
-  // A mono WAV of `seconds` of a tone, in the board's file system.
-  void WriteTone(const std::string& name, double hz, double seconds, int rate) {
+  // A WAV of `seconds` of a tone, in the board's file system: mono, or stereo with
+  // another tone on the right when `rightHz` is given.
+  void WriteTone(const std::string& name, double hz, double seconds, int rate, double rightHz = 0) {
     std::filesystem::create_directories((dir_ / "fs" / name).parent_path());
     SF_INFO info{};
     info.samplerate = rate;
-    info.channels = 1;
+    info.channels = rightHz > 0 ? 2 : 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* f = sf_open((dir_ / "fs" / name).c_str(), SFM_WRITE, &info);
     ASSERT_TRUE(f);
-    std::vector<float> x(size_t(seconds * rate));
-    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.5f * std::sin(2 * M_PI * hz * i / rate);
-    sf_writef_float(f, x.data(), x.size());
+    size_t frames = size_t(seconds * rate);
+    std::vector<float> x(frames * info.channels);
+    for (size_t i = 0; i < frames; ++i)
+      for (int c = 0; c < info.channels; ++c) x[i * info.channels + c] = 0.5f * std::sin(2 * M_PI * (c ? rightHz : hz) * i / rate);
+    sf_writef_float(f, x.data(), frames);
     sf_close(f);
   }
 };
@@ -174,10 +182,17 @@ TEST_F(SpeakerTest, PlaySoundReturnsWhenTheFileHasSounded) {
   EXPECT_EQ(board::Now(), 450u);
   EXPECT_TRUE(PlaySoundW(u"\\WINDOWS\\CHIME.WAV", nullptr, SND_FILENAME));
   EXPECT_EQ(board::Now(), 700u);
+  WriteTone("two.wav", 2000, 0.2, 22050, 3000);  // each side its own tone
+  EXPECT_TRUE(PlaySoundW(u"\\two.wav", nullptr, 0));
   Sound s = Speaker();
   EXPECT_LT(Peak(s.Channel(0, 0, 0.19)), 0.001);
   EXPECT_GT(Power(s.Channel(1, 0.21, 0.44), 2000, 44100), 0.05);
   EXPECT_GT(Power(s.Channel(0, 0.46, 0.69), 2000, 44100), 0.05);
+  auto left = s.Channel(0, 0.71, 0.89), right = s.Channel(1, 0.71, 0.89);
+  EXPECT_GT(Power(left, 2000, 44100), 0.05);
+  EXPECT_LT(Power(left, 3000, 44100), 0.0001);
+  EXPECT_GT(Power(right, 3000, 44100), 0.05);
+  EXPECT_LT(Power(right, 2000, 44100), 0.0001);
 }
 
 TEST_F(SpeakerTest, PlaySoundFailuresAndTheDefaultSound) {
@@ -256,14 +271,26 @@ TEST_F(SpeakerTest, OutputsOpenAtOnceMixEachInItsFormatAndVolume) {
   WAVEHDR ha, hb;
   HWAVEOUT oa = Play(low, a, &ha), ob = Play(cd, b, &hb);
   ASSERT_EQ(waveOutSetVolume(ob, 0x80008000), MMSYSERR_NOERROR);
-  board::Pass(1100);
+  board::Pass(500);
+  EXPECT_TRUE(MessageBeep(0xFFFFFFFF));  // a system sound adds itself to what plays
+  board::Pass(200);
+  // The device's volume reaches every output open on it at once, whatever its own was.
+  ASSERT_EQ(waveOutSetVolume(nullptr, 0x40004000), MMSYSERR_NOERROR);
+  board::Pass(400);
   EXPECT_EQ(ha.dwFlags & WHDR_DONE, DWORD(WHDR_DONE));
   EXPECT_EQ(hb.dwFlags & WHDR_DONE, DWORD(WHDR_DONE));
   Sound s = Speaker();
   for (int c : {0, 1}) {
-    auto both = s.Channel(c, 0.05, 0.95);
+    auto both = s.Channel(c, 0.05, 0.45);
     EXPECT_NEAR(Power(both, 500, 44100), 0.0625, 0.01) << c;     // full volume: (0.5/2)^2
     EXPECT_NEAR(Power(both, 3000, 44100), 0.0156, 0.003) << c;   // half: (0.25/2)^2
+    auto beep = s.Channel(c, 0.5, 0.65);
+    EXPECT_NEAR(Power(beep, 1000, 44100), 0.0625, 0.01) << c;
+    EXPECT_NEAR(Power(beep, 500, 44100), 0.0625, 0.01) << c;
+    EXPECT_NEAR(Power(beep, 3000, 44100), 0.0156, 0.003) << c;
+    auto quarter = s.Channel(c, 0.72, 0.98);
+    EXPECT_NEAR(Power(quarter, 500, 44100), 0.0039, 0.001) << c;  // (0.125/2)^2
+    EXPECT_NEAR(Power(quarter, 3000, 44100), 0.0039, 0.001) << c;
   }
   EXPECT_LT(Peak(s.Channel(0, 1.01, 1.1)), 0.001);
   EXPECT_EQ(waveOutClose(oa), MMSYSERR_NOERROR);
@@ -282,6 +309,73 @@ TEST_F(SpeakerTest, SpeakerRateStereoGoesStraightThrough) {
   std::string file = ReadFile(dir_ / "speaker.wav");
   ASSERT_GE(file.size(), 44 + 4410 * 4 + audio.size());
   EXPECT_EQ(0, std::memcmp(file.data() + 44 + 4410 * 4, audio.data(), audio.size()));
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST_F(SpeakerTest, AnOutputAtAnotherRateSoundsAsItsSamplesDo) {
+  // Converted to the speaker's rate, a tone keeps its level up near the top of the band,
+  // adds nothing else, and starts and ends when the output plays it. It comes in two
+  // buffers, the second written a little before the first runs out (after the
+  // resampler has read ahead past its end): the join is seamless.
+  struct Case {
+    DWORD rate;
+    double hz;
+    double rightHz = 0;  // stereo, with this tone on the right
+  };
+  const Case cases[] = {{8000, 3000}, {11025, 4000}, {22050, 9000, 5000}, {48000, 15000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    OpenBoard("");
+    WAVEFORMATEX f = Pcm(c.rightHz ? 2 : 1, c.rate, 16);
+    auto audio = ToneBuffer(f, c.hz, 1.0, c.rightHz);
+    std::vector<char> opening(audio.begin(), audio.begin() + c.rate * 48 / 100 * f.nBlockAlign);  // 0.48 s
+    WAVEHDR h, second{audio.data() + opening.size(), DWORD(audio.size() - opening.size()), 0, 0, 0, 0, nullptr, 0};
+    board::Pass(100);
+    HWAVEOUT out = Play(f, opening, &h);
+    board::Pass(440);  // where the position is a whole frame at each rate
+    ASSERT_EQ(waveOutPrepareHeader(out, &second, sizeof second), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(out, &second, sizeof second), MMSYSERR_NOERROR);
+    board::Pass(760);
+    Sound s = Speaker();
+    std::vector<float> tone;  // half a second from 0.2 s: whole periods of each tone
+    for (size_t i = 8820; i < 8820 + 22050 && 2 * i < s.samples.size(); ++i) tone.push_back(s.samples[2 * i]);
+    double power = Power(tone, c.hz, 44100), all = 0;
+    for (float v : tone) all += double(v) * v / double(tone.size());
+    EXPECT_NEAR(10 * std::log10(power / 0.0625), 0, 0.2) << "level, dB";
+    EXPECT_LT(10 * std::log10(std::max(all - 2 * power, 1e-12) / (2 * power)), -80) << "everything else, dB";
+    if (c.rightHz) {
+      EXPECT_NEAR(Power(s.Channel(1, 0.2, 0.7), c.rightHz, 44100), 0.0625, 0.001);
+    }
+    auto left = s.Channel(0, 0, 1.3);
+    auto first = std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.1f; });
+    auto last = std::find_if(left.rbegin(), left.rend(), [](float v) { return std::fabs(v) > 0.1f; });
+    ASSERT_NE(first, left.end());
+    EXPECT_NEAR((first - left.begin()) / 44100.0, 0.1, 0.001);
+    EXPECT_NEAR((left.rend() - last) / 44100.0, 1.1, 0.001);
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  }
+}
+
+TEST_F(SpeakerTest, AnOutputResetAndWrittenAgainPlaysFromTheStart) {
+  // At a rate the speaker converts: 0.25 s of 500 Hz, then 1 kHz, written again after a
+  // reset 0.4 s in.
+  WAVEFORMATEX f = Pcm(1, 8000, 16);
+  auto audio = ToneBuffer(f, 500, 0.25), rest = ToneBuffer(f, 1000, 0.75);
+  audio.insert(audio.end(), rest.begin(), rest.end());
+  WAVEHDR h;
+  HWAVEOUT out = Play(f, audio, &h);
+  board::Pass(200);
+  EXPECT_EQ(PositionBytes(out), 3200u);  // the program looks: what has played sounded
+  board::Pass(200);
+  ASSERT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(out, &h, sizeof h), MMSYSERR_NOERROR);
+  board::Pass(400);
+  Sound s = Speaker();
+  for (double at : {0.05, 0.45}) {
+    EXPECT_GT(Power(s.Channel(0, at, at + 0.15), 500, 44100), 0.05) << at;
+    EXPECT_GT(Power(s.Channel(0, at + 0.25, at + 0.34), 1000, 44100), 0.05) << at;
+  }
+  EXPECT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
@@ -354,74 +448,173 @@ TEST_F(SpeakerTest, TheFileKeepsWhatSoundedWhenTheProgramEndsWithAnOutputOpen) {
 }
 
 TEST_F(SpeakerTest, TwoProgramsOnOneBoardKeepWhatEachPlayed) {
-  // The first holds speaker.wav while it runs; the second, running meanwhile, writes its
-  // own file beside it.
-  int go[2], done[2];
-  ASSERT_EQ(pipe(go), 0);
-  ASSERT_EQ(pipe(done), 0);
-  auto program = [&](bool first) {
-    char byte = 0;
-    if (!first && read(go[0], &byte, 1) != 1) std::_Exit(3);
-    board::Pass(100);
-    WAVEFORMATEX f = Pcm(1, 11025, 16);
-    auto audio = ToneBuffer(f, first ? 440 : 660, 0.5);
-    WAVEHDR h;
-    HWAVEOUT out = Play(f, audio, &h);
-    board::Pass(600);
-    waveOutClose(out);
-    if (first) {
-      if (write(go[1], "x", 1) != 1 || read(done[0], &byte, 1) != 1) std::_Exit(3);
-    }
-    std::exit(0);
+  // The first to sound writes speaker.wav. One whose run overlaps its run writes
+  // speaker-PID.wav beside it and says so, whether it sounds while the first runs, or the
+  // first ran when it started, or came and went while it ran; one that starts after the
+  // first ended takes speaker.wav again, even when the first was killed.
+  // Two programs, A (440 Hz) and B (660 Hz), each a process taking steps from the test:
+  // o opens its board session, b beeps (and writes nothing yet), p plays half a second,
+  // e ends, k kills it. Tl: the test takes speaker.lock as a program does the moment it
+  // takes speaker.wav.
+  struct Case {
+    const char* what;
+    const char* steps;  // program and step, in order
+    char speaker;       // whose sound speaker.wav holds, if anyone's
+    const char* own;    // who wrote speaker-PID.wav
   };
-  pid_t a = fork();
-  if (a == 0) program(true);
-  pid_t b = fork();
-  if (b == 0) {
-    std::freopen((dir_ / "second.err").c_str(), "w", stderr);
-    program(false);
+  const Case cases[] = {
+      {"B sounds while A writes speaker.wav", "Ao Ap Bo Bp Be Ae", 'A', "B"},
+      {"B sounds and ends before A first sounds", "Ao Bo Bp Be Ap Ae", 'B', "A"},
+      {"B starts while A writes speaker.wav and sounds once A ended", "Ao Ap Bo Ae Bp Be", 'A', "B"},
+      {"B starts after A was killed", "Ao Ap Ak Bo Bp Be", 'B', ""},
+      {"A sounds first but writes only after B came and went", "Ao Ab Bo Bp Be Ap Ae", 'A', "B"},
+      {"another program takes speaker.wav as B first sounds", "Bo Tl Bp Be", 0, "B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_ = testing_support::FreshDir("two-programs");
+    struct Program {
+      pid_t pid;
+      int steps, done;  // the test's end of its pipes
+      double hz;
+      bool ended = false;
+    };
+    auto start = [&](char name, double hz) {
+      int in[2], out[2];
+      EXPECT_EQ(pipe(in), 0);
+      EXPECT_EQ(pipe(out), 0);
+      pid_t pid = fork();
+      if (pid == 0) {
+        std::freopen((dir_ / (std::string(1, name) + ".err")).c_str(), "w", stderr);
+        for (char step; read(in[0], &step, 1) == 1; ) {
+          if (step == 'o') OpenBoard("");
+          if (step == 'b') MessageBeep(0xFFFFFFFF);
+          if (step == 'p') {
+            board::Pass(100);
+            WAVEFORMATEX f = Pcm(1, 11025, 16);
+            auto audio = ToneBuffer(f, hz, 0.5);
+            WAVEHDR h;
+            HWAVEOUT out = Play(f, audio, &h);
+            board::Pass(600);
+            waveOutClose(out);
+          }
+          if (step == 'e') std::exit(0);
+          if (write(out[1], &step, 1) != 1) std::_Exit(3);
+        }
+        std::_Exit(3);
+      }
+      close(in[0]);
+      close(out[1]);
+      return Program{pid, in[1], out[0], hz};
+    };
+    std::map<char, Program> programs{{'A', start('A', 440)}, {'B', start('B', 660)}};
+    int lock = -1;
+    for (const char* at = c.steps;; at += 3) {
+      char who = at[0], step = at[1], answer = 0;
+      int status = 0;
+      if (who == 'T') {
+        lock = open((dir_ / "speaker.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct flock whole{};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        EXPECT_EQ(fcntl(lock, F_OFD_SETLK, &whole), 0);
+      } else if (step == 'k' || step == 'e') {
+        Program& p = programs.at(who);
+        if (step == 'k') kill(p.pid, SIGKILL);
+        EXPECT_TRUE(step == 'k' || write(p.steps, &step, 1) == 1);
+        EXPECT_EQ(waitpid(p.pid, &status, 0), p.pid);
+        EXPECT_TRUE(step == 'k' || status == 0);
+        p.ended = true;
+      } else {
+        EXPECT_EQ(write(programs.at(who).steps, &step, 1), 1);
+        EXPECT_EQ(read(programs.at(who).done, &answer, 1), 1);
+      }
+      if (!at[2]) break;
+    }
+    for (auto& [name, p] : programs) {
+      if (!p.ended && write(p.steps, "e", 1) == 1) waitpid(p.pid, nullptr, 0);
+      close(p.steps);
+      close(p.done);
+    }
+    if (lock >= 0) close(lock);
+    auto err = [&](char name) { return ReadFile(dir_ / (std::string(1, name) + ".err")); };
+    if (c.speaker) {
+      Sound heard = ReadSound(dir_ / "speaker.wav");
+      ASSERT_EQ(heard.channels, 2);
+      for (auto& [name, p] : programs)
+        EXPECT_EQ(Power(heard.Channel(0, 0.15, 0.55), p.hz, 44100) > 0.05, name == c.speaker) << name;
+      EXPECT_EQ(err(c.speaker).find("speaker-"), std::string::npos) << err(c.speaker);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir_ / "speaker.wav"));
+    }
+    std::set<std::string> own;
+    for (const char* name = c.own; *name; ++name) {
+      const Program& p = programs.at(*name);
+      std::string file = "speaker-" + std::to_string(p.pid) + ".wav";
+      own.insert(file);
+      EXPECT_NE(err(*name).find("this one's sound goes to " + file), std::string::npos) << err(*name);
+      Sound theirs = ReadSound(dir_ / file);
+      ASSERT_EQ(theirs.channels, 2);
+      EXPECT_GT(Power(theirs.Channel(0, 0.15, 0.55), p.hz, 44100), 0.05);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      if (name.starts_with("speaker-")) {
+        EXPECT_TRUE(own.count(name)) << name;
+      }
+    }
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(b, &status, 0), b);
-  EXPECT_EQ(write(done[1], "x", 1), 1);
-  ASSERT_EQ(waitpid(a, &status, 0), a);
-  std::string second = "speaker-" + std::to_string(b) + ".wav";
-  EXPECT_NE(ReadFile(dir_ / "second.err").find("this one's sound goes to " + second), std::string::npos);
-  Sound one = ReadSound(dir_ / "speaker.wav"), two = ReadSound(dir_ / second);
-  ASSERT_EQ(one.channels, 2);
-  ASSERT_EQ(two.channels, 2);
-  EXPECT_GT(Power(one.Channel(0, 0.15, 0.55), 440, 44100), 0.05);
-  EXPECT_LT(Power(one.Channel(0, 0.15, 0.55), 660, 44100), 0.001);
-  EXPECT_GT(Power(two.Channel(0, 0.15, 0.55), 660, 44100), 0.05);
 }
 
 TEST_F(SpeakerTest, AFailedWriteIsToldAndTheHeaderCountsWhatWasWritten) {
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::freopen((dir_ / "err.txt").c_str(), "w", stderr);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{100002, 100002};  // the file may not grow past 100,002 bytes
-    setrlimit(RLIMIT_FSIZE, &limit);
-    MessageBeep(0xFFFFFFFF);
-    board::Pass(2000);
-    devices::speaker::Render();
-    std::exit(0);
+  // A file size limit stands in for a full disk: the file may not grow past it.
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    bool earlier;         // a speaker.wav from an earlier run is there
+    uint32_t moreThan;    // the sample bytes the file keeps are more than this
+  };
+  const Case cases[] = {
+      {"the disk fills during the run", 100002, false, 90000},
+      {"not even the header fits", 0, false, 0},
+      {"not even the header fits, over an earlier run's file", 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_ = testing_support::FreshDir("full");
+    std::vector<uint8_t> earlier = WaveFile(44100, 16, 4000, 0x11, 2);
+    if (c.earlier) testing_support::WriteFile(dir_ / "speaker.wav", std::string(earlier.begin(), earlier.end()));
+    // Standard error goes through a pipe: a file would be held to the limit too.
+    auto r = testing_support::RunInChild([&] {
+      OpenBoard("");
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{c.limit, c.limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      MessageBeep(0xFFFFFFFF);
+      board::Pass(2000);
+      devices::speaker::Render();
+      return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + (dir_ / "speaker.wav").string() + ": File too large"), std::string::npos)
+        << r.err;
+    // The file holds what was written with a header counting just that; where nothing
+    // could be written it is what it was before, or not there.
+    std::string file = ReadFile(dir_ / "speaker.wav");
+    if (c.moreThan == 0) {
+      EXPECT_TRUE(file == (c.earlier ? std::string(earlier.begin(), earlier.end()) : "")) << file.size() << " bytes";
+      EXPECT_EQ(std::filesystem::exists(dir_ / "speaker.wav"), c.earlier);
+      continue;
+    }
+    ASSERT_GE(file.size(), 44u);
+    uint32_t riff, data;
+    std::memcpy(&riff, file.data() + 4, 4);
+    std::memcpy(&data, file.data() + 40, 4);
+    EXPECT_EQ(data, file.size() - 44);
+    EXPECT_EQ(riff, file.size() - 8);
+    EXPECT_EQ(data % 4, 0u);
+    EXPECT_GT(data, c.moreThan);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_NE(ReadFile(dir_ / "err.txt").find("cannot write " + (dir_ / "speaker.wav").string() + ": File too large"),
-            std::string::npos)
-      << ReadFile(dir_ / "err.txt");
-  std::string file = ReadFile(dir_ / "speaker.wav");
-  ASSERT_GE(file.size(), 44u);
-  uint32_t riff, data;
-  std::memcpy(&riff, file.data() + 4, 4);
-  std::memcpy(&data, file.data() + 40, 4);
-  EXPECT_EQ(data, file.size() - 44);
-  EXPECT_EQ(riff, file.size() - 8);
-  EXPECT_EQ(data % 4, 0u);
-  EXPECT_GT(data, 90000u);
 }
 
 TEST_F(SpeakerTest, SoundFilesOutsideWhatTheDeviceTakesAreRefused) {
