@@ -107,9 +107,12 @@ class OutStream : public WaveStream {
   // reset), it starts over at the frame that sounds, primed with the frames before it,
   // so the output still plays what the memory holds when it plays, and a buffer queued
   // before the last one runs out joins it seamlessly.
+  //
+  // A mono output is converted as one channel, which sounds on both sides: the resampler
+  // treats each channel alone, so two equal ones would cost twice as much for the same.
   class Converter {
    public:
-    explicit Converter(uint32_t rate) : rate_(rate) {
+    Converter(uint32_t rate, int channels) : rate_(rate), channels_(channels) {
       uint64_t step = rate / std::gcd<uint64_t>(rate, devices::speaker::kRate);
       align_ = step <= 512 ? step : 1;
     }
@@ -119,6 +122,9 @@ class OutStream : public WaveStream {
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
+    // Samples a converted frame has: the output's channels.
+    int Channels() const { return channels_; }
+
     // The converted frames [from, to) of the output's timeline (speaker frames since its
     // start), at least to - from of them; null when the resampler cannot be made.
     const float* Frames(int64_t from, int64_t to, Reader& reader, int64_t firstQueued) {
@@ -126,25 +132,31 @@ class OutStream : public WaveStream {
         soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         soxr_error_t error = nullptr;
-        soxr_ = soxr_create(rate_, devices::speaker::kRate, 2, &error, &io, &quality, nullptr);
+        soxr_ = soxr_create(rate_, devices::speaker::kRate, static_cast<unsigned>(channels_), &error, &io, &quality,
+                            nullptr);
         if (error) soxr_ = nullptr;
         if (!soxr_) return nullptr;
       }
       int64_t sounding = InputAt(from);
       if (from < outStart_ || Changed(std::max(sounding, firstQueued), reader)) StartOver(sounding, reader);
+      // What lies behind is let go, but a few frames for a timeline that steps back by a
+      // rounding where a buffer is written or the output paused. Before more is made, so
+      // that only what was made ahead moves down, not all that is made now.
+      const int64_t behind = std::min(from, to - kKeep);
+      Drop(&made_, &outStart_, behind);
+      Drop(&heard_, &inStart_, InputAt(behind));
       while (MadeEnd() < to) {
         int64_t n = std::max<int64_t>(InputAt(to - MadeEnd()) + 1, 64);
         size_t at = heard_.size();
-        heard_.resize(at + static_cast<size_t>(n) * 2);
+        heard_.resize(at + static_cast<size_t>(n * channels_));
         for (int64_t i = 0; i < n; ++i)
-          reader.Frame(static_cast<uint64_t>(HeardEnd() - n + i), &heard_[at + 2 * i], &heard_[at + 2 * i + 1]);
+          Read(reader, HeardEnd() - n + i, &heard_[at + static_cast<size_t>(i * channels_)]);
         Process(heard_.data() + at, static_cast<size_t>(n));
       }
-      // What lies behind is let go, but a few frames for a timeline that steps back by a
-      // rounding where a buffer is written or the output paused.
-      Drop(&made_, &outStart_, std::min(from, to - kKeep));
-      Drop(&heard_, &inStart_, InputAt(std::min(from, to - kKeep)));
-      return made_.data() + (from - outStart_) * 2;
+      // Where the timeline jumped past all that was made, what was fed on the way goes now.
+      Drop(&made_, &outStart_, behind);
+      Drop(&heard_, &inStart_, InputAt(behind));
+      return made_.data() + (from - outStart_) * channels_;
     }
 
    private:
@@ -152,16 +164,24 @@ class OutStream : public WaveStream {
     static constexpr int64_t kKeep = 64;      // speaker frames kept behind what sounded
 
     int64_t InputAt(int64_t speakerFrames) const { return speakerFrames * rate_ / devices::speaker::kRate; }
-    int64_t HeardEnd() const { return inStart_ + static_cast<int64_t>(heard_.size() / 2); }
-    int64_t MadeEnd() const { return outStart_ + static_cast<int64_t>(made_.size() / 2); }
+    int64_t HeardEnd() const { return inStart_ + static_cast<int64_t>(heard_.size()) / channels_; }
+    int64_t MadeEnd() const { return outStart_ + static_cast<int64_t>(made_.size()) / channels_; }
+
+    // The output's frame `index` as the resampler takes it: its channels' samples.
+    void Read(Reader& reader, int64_t index, float* to) const {
+      float l, r;
+      reader.Frame(static_cast<uint64_t>(index), &l, &r);
+      to[0] = l;
+      if (channels_ > 1) to[1] = r;
+    }
 
     // Whether the frames read ahead from `from` on differ from what the buffers hold now.
     bool Changed(int64_t from, Reader& reader) const {
       for (int64_t i = std::max(from, inStart_); i < HeardEnd(); ++i) {
-        float l, r;
-        reader.Frame(static_cast<uint64_t>(i), &l, &r);
-        size_t at = static_cast<size_t>(i - inStart_) * 2;
-        if (l != heard_[at] || r != heard_[at + 1]) return true;
+        float now[2];
+        Read(reader, i, now);
+        const float* then = &heard_[static_cast<size_t>((i - inStart_) * channels_)];
+        if (now[0] != then[0] || (channels_ > 1 && now[1] != then[1])) return true;
       }
       return false;
     }
@@ -175,13 +195,11 @@ class OutStream : public WaveStream {
       start -= start % static_cast<int64_t>(align_);
       soxr_clear(soxr_);
       inStart_ = start;
-      heard_.resize(static_cast<size_t>(sounding - start) * 2);
-      for (int64_t i = start; i < sounding; ++i)
-        reader.Frame(static_cast<uint64_t>(i), &heard_[static_cast<size_t>(i - start) * 2],
-                     &heard_[static_cast<size_t>(i - start) * 2 + 1]);
+      heard_.resize(static_cast<size_t>((sounding - start) * channels_));
+      for (int64_t i = start; i < sounding; ++i) Read(reader, i, &heard_[static_cast<size_t>((i - start) * channels_)]);
       outStart_ = start * devices::speaker::kRate / rate_;
       made_.clear();
-      Process(heard_.data(), heard_.size() / 2);
+      Process(heard_.data(), static_cast<size_t>(sounding - start));
     }
 
     // Feeds `frames` input frames and keeps what comes out. (Never no input at all: to
@@ -190,35 +208,36 @@ class OutStream : public WaveStream {
       constexpr size_t kRoom = 8192;
       for (bool more = frames > 0; more;) {
         size_t used = 0, made = 0, at = made_.size();
-        made_.resize(at + kRoom * 2);
+        made_.resize(at + kRoom * channels_);
         soxr_error_t error = soxr_process(soxr_, in, frames, &used, made_.data() + at, kRoom, &made);
-        made_.resize(at + made * 2);
+        made_.resize(at + made * channels_);
         if (error || (!used && !made)) break;
-        in += used * 2;
+        in += used * channels_;
         frames -= used;
         more = frames > 0 || made == kRoom;  // the room filled: more may be waiting
       }
     }
 
-    static void Drop(std::vector<float>* frames, int64_t* start, int64_t before) {
-      int64_t n = std::min<int64_t>(before - *start, static_cast<int64_t>(frames->size() / 2));
+    void Drop(std::vector<float>* frames, int64_t* start, int64_t before) const {
+      int64_t n = std::min<int64_t>(before - *start, static_cast<int64_t>(frames->size()) / channels_);
       if (n <= 0) return;
-      frames->erase(frames->begin(), frames->begin() + n * 2);
+      frames->erase(frames->begin(), frames->begin() + n * channels_);
       *start += n;
     }
 
     const int64_t rate_;
+    const int channels_;  // 1 or 2
     uint64_t align_;
     soxr_t soxr_ = nullptr;
     int64_t inStart_ = 0;       // the output's frame of heard_[0]
-    std::vector<float> heard_;  // the frames fed from inStart_ on (those behind are let go); stereo
+    std::vector<float> heard_;  // the frames fed from inStart_ on (those behind are let go)
     int64_t outStart_ = 0;      // the speaker frame (since the output's start) of made_[0]
-    std::vector<float> made_;   // what the resampler gave, from outStart_; stereo
+    std::vector<float> made_;   // what the resampler gave, from outStart_
   };
 
  public:
   OutStream(UINT device, const WAVEFORMATEX& format, DWORD volume)
-      : WaveStream(device, format, true), volume_(volume), converter_(format.nSamplesPerSec) {}
+      : WaveStream(device, format, true), volume_(volume), converter_(format.nSamplesPerSec, format.nChannels) {}
 
   DWORD Volume() const { return volume_; }
   void SetVolume(DWORD volume) {
@@ -286,9 +305,10 @@ class OutStream : public WaveStream {
     const float* in = converter_.Frames(first, last, reader, static_cast<int64_t>(Entries().front().start / block));
     if (!in) return;
     float* out = mix + static_cast<size_t>(f - from) * 2;
-    for (int64_t n = last - first; n > 0; --n, in += 2, out += 2) {
+    const int channels = converter_.Channels();  // a mono output sounds on both sides
+    for (int64_t n = last - first; n > 0; --n, in += channels, out += 2) {
       out[0] += in[0] * left;
-      out[1] += in[1] * right;
+      out[1] += in[channels - 1] * right;
     }
   }
 

@@ -380,19 +380,63 @@ TEST_F(SpeakerTest, AnOutputResetAndWrittenAgainPlaysFromTheStart) {
 }
 
 TEST_F(SpeakerTest, TheOutputReadsTheProgramsBufferAsItPlays) {
-  // The buffer stays the program's until it is done: what it holds when it plays sounds.
-  WAVEFORMATEX f = Pcm(1, 11025, 8);
-  auto audio = ToneBuffer(f, 440, 1.0);
-  WAVEHDR h;
-  HWAVEOUT out = Play(f, audio, &h);
-  board::Pass(300);
-  EXPECT_EQ(PositionBytes(out), 3307u);  // the program looks: what has played sounded
-  std::fill(audio.begin(), audio.end(), char(0x80));
-  board::Pass(800);
-  Sound s = Speaker();
-  EXPECT_GT(Power(s.Channel(0, 0.0, 0.29), 440, 44100), 0.05);
-  EXPECT_LT(Peak(s.Channel(0, 0.31, 1.0)), 0.01);
-  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  // The buffer stays the program's until it is done: what it holds when it plays sounds,
+  // on each side. 300 ms in, the program silences the whole buffer, or only its right side.
+  struct Case {
+    WAVEFORMATEX format;
+    DWORD playedBytes;  // at 300 ms
+  };
+  const Case cases[] = {{Pcm(1, 11025, 8), 3307}, {Pcm(2, 22050, 16), 26460}};
+  for (const Case& c : cases) {
+    const WAVEFORMATEX& f = c.format;
+    SCOPED_TRACE(f.nChannels);
+    OpenBoard("");
+    auto audio = ToneBuffer(f, 440, 1.0);
+    WAVEHDR h;
+    HWAVEOUT out = Play(f, audio, &h);
+    board::Pass(300);
+    EXPECT_EQ(PositionBytes(out), c.playedBytes);  // the program looks: what has played sounded
+    if (f.nChannels == 1)
+      std::fill(audio.begin(), audio.end(), char(0x80));
+    else
+      for (size_t i = 0; i < audio.size(); i += 4) audio[i + 2] = audio[i + 3] = 0;
+    board::Pass(800);
+    Sound s = Speaker();
+    EXPECT_GT(Power(s.Channel(0, 0.0, 0.29), 440, 44100), 0.05);
+    EXPECT_GT(Power(s.Channel(1, 0.0, 0.29), 440, 44100), 0.05);
+    EXPECT_LT(Peak(s.Channel(1, 0.31, 1.0)), 0.01);
+    if (f.nChannels == 1) {
+      EXPECT_LT(Peak(s.Channel(0, 0.31, 1.0)), 0.01);
+    } else {
+      EXPECT_GT(Power(s.Channel(0, 0.31, 0.99), 440, 44100), 0.05);
+    }
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  }
+}
+
+TEST_F(SpeakerTest, AConvertedOutputSoundsTheSameHoweverOftenTheProgramLooks) {
+  // The speaker is brought up to date whenever the program looks at its output: once, or
+  // every millisecond (pieces shorter than what is kept behind), the file is the same.
+  for (const WAVEFORMATEX& f : {Pcm(1, 11025, 8), Pcm(2, 22050, 16)}) {
+    SCOPED_TRACE(f.nChannels);
+    std::string files[2];
+    for (int often : {0, 1}) {
+      OpenBoard("");
+      auto audio = ToneBuffer(f, 440, 0.3, 660);
+      WAVEHDR h;
+      HWAVEOUT out = Play(f, audio, &h);
+      for (int ms = 0; ms < 400; ms += often ? 1 : 400) {
+        board::Pass(often ? 1 : 400);
+        PositionBytes(out);
+      }
+      devices::speaker::Render();
+      files[often] = ReadFile(dir_ / "speaker.wav");
+      EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+    }
+    ASSERT_GT(files[0].size(), 44u + 0.3 * 44100 * 4);
+    EXPECT_GT(Peak(ReadSound(dir_ / "speaker.wav").Channel(0, 0.1, 0.2)), 0.4);
+    EXPECT_TRUE(files[0] == files[1]);
+  }
 }
 
 TEST_F(SpeakerTest, TheFileKeepsWhatSoundedWhenTheProgramEndsWithAnOutputOpen) {
